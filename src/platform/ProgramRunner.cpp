@@ -1,0 +1,96 @@
+#include "platform/ProgramRunner.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+ProgramRunner::ProgramRunner(QObject* parent) : QObject(parent) {}
+
+ProgramRunner::~ProgramRunner() { Close(); }
+
+void ProgramRunner::Execute(const QString& program, const QStringList& arguments,
+                            const QString& workingDirectory)
+{
+    Close();
+    m_result.clear();
+    m_pending.clear();
+    m_exitCode = 0;
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setProgram(program);
+    m_process->setArguments(arguments);
+    if (!workingDirectory.isEmpty())
+        m_process->setWorkingDirectory(workingDirectory);
+
+    if (m_mode == Mode::Synchronous) {
+        m_process->start();
+        if (!m_process->waitForStarted(-1)) {
+            m_exitCode = -1;
+            m_result = m_process->errorString();
+            return;
+        }
+        m_process->closeWriteChannel();
+        m_process->waitForFinished(m_timeoutMs > 0 ? m_timeoutMs : -1);
+        collect();
+        m_exitCode = (m_process->exitStatus() == QProcess::NormalExit && m_process->state() == QProcess::NotRunning)
+                         ? m_process->exitCode() : -1;
+        return;
+    }
+
+    connect(m_process, &QProcess::readyRead, this, [this] {
+        collect();
+        emit DataAvailable();
+    });
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        collect();
+        m_exitCode = status == QProcess::NormalExit ? code : -1;
+    });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            m_exitCode = -1;
+    });
+    m_process->start();
+    m_process->closeWriteChannel();
+}
+
+void ProgramRunner::collect()
+{
+    if (!m_process)
+        return;
+    const QString text = QString::fromUtf8(m_process->readAll());
+    m_result += text;
+    m_pending += text;
+}
+
+bool ProgramRunner::IsRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+void ProgramRunner::Poll()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->waitForReadyRead(0);
+    QCoreApplication::processEvents();
+}
+
+QString ProgramRunner::ReadAll()
+{
+    if (m_mode == Mode::Synchronous)
+        return m_result;
+    QString text;
+    text.swap(m_pending);
+    return text;
+}
+
+void ProgramRunner::Close()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
+    m_process->disconnect(this);
+    m_process->deleteLater();
+    m_process = nullptr;
+}

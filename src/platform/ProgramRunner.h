@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// Runs an external program from an argument list, never through a shell.
+// Its output text is standard output and standard error together, in the
+// order they arrived.
+class ProgramRunner : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Synchronous, Asynchronous };
+
+    explicit ProgramRunner(QObject* parent = nullptr);
+    ~ProgramRunner() override;
+
+    void setMode(Mode mode) { m_mode = mode; }
+    Mode mode() const { return m_mode; }
+    // Time-out 0: a synchronous run waits until the program has ended.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    int timeout() const { return m_timeoutMs; }
+
+    // Synchronous: returns when the program has ended; Result() and
+    // ErrorCode() then hold its whole output and exit code.
+    // Asynchronous: returns at once; output comes with DataAvailable.
+    void Execute(const QString& program, const QStringList& arguments,
+                 const QString& workingDirectory = QString());
+
+    bool IsRunning() const;
+    // Lets the runner deliver pending output and notice the program's end.
+    void Poll();
+    // Output not yet taken (asynchronous), or the whole output (synchronous).
+    QString ReadAll();
+    QString Result() const { return m_result; }
+    // Exit code of the last run; -1 when the program could not be started or crashed.
+    int ErrorCode() const { return m_exitCode; }
+    void Close();
+
+signals:
+    void DataAvailable();
+
+private:
+    void collect();
+
+    QProcess* m_process = nullptr;
+    Mode m_mode = Mode::Synchronous;
+    int m_timeoutMs = 0;
+    QString m_result;
+    QString m_pending;
+    int m_exitCode = 0;
+};

@@ -1,0 +1,237 @@
+#include "platform/SerialPort.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+namespace {
+QList<SerialPort::PortEntry>& extraPorts()
+{
+    static QList<SerialPort::PortEntry> entries;
+    return entries;
+}
+
+// A write that cannot leave within this time is taken as failed (a vanished
+// adapter buffers writes forever).
+constexpr int kWriteTimeoutMs = 2000;
+}
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    m_port->setBaudRate(m_baudRate);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::DataAvailable);
+    connect(m_port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) { onError(int(e)); });
+}
+
+SerialPort::~SerialPort()
+{
+    m_closing = true;
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+QList<SerialPort::PortEntry> SerialPort::systemPorts()
+{
+    QList<PortEntry> list;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        list.push_back({info.portName(), info.systemLocation()});
+    list.append(extraPorts());
+    return list;
+}
+
+void SerialPort::addExtraPort(const QString& name, const QString& location)
+{
+    extraPorts().push_back({name, location});
+}
+
+void SerialPort::clearExtraPorts() { extraPorts().clear(); }
+
+bool SerialPort::assignIndex(int index)
+{
+    const QList<PortEntry> ports = systemPorts();
+    if (index < 0 || index >= ports.size())
+        return false;
+    m_port->setPortName(ports[index].location);
+    return true;
+}
+
+void SerialPort::assignName(const QString& name)
+{
+    for (const PortEntry& entry : systemPorts()) {
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_port->setPortName(entry.location);
+            return;
+        }
+    }
+    m_port->setPortName(name);
+}
+
+QString SerialPort::portName() const { return m_port->portName(); }
+
+bool SerialPort::open()
+{
+    if (m_port->isOpen())
+        close();
+    if (m_port->portName().isEmpty())
+        return false;
+    m_port->setBaudRate(m_baudRate);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        m_port->clearError();
+        return false;
+    }
+    return true;
+}
+
+void SerialPort::close()
+{
+    // close() on a closed port raises another error; the guard stops a
+    // close-on-error from feeding itself.
+    if (m_closing || !m_port->isOpen())
+        return;
+    m_closing = true;
+    m_port->close();
+    m_port->clearError();
+    m_closing = false;
+}
+
+bool SerialPort::isOpen() const { return m_port->isOpen(); }
+
+bool SerialPort::setBaudRate(int rate)
+{
+    m_baudRate = rate;
+    if (!m_port->isOpen())
+        return true;
+    const bool ok = m_port->setBaudRate(rate);
+    if (!ok)
+        m_port->clearError();
+    return ok;
+}
+
+int SerialPort::baudRate() const { return m_baudRate; }
+
+void SerialPort::clearRequestToSend()
+{
+    // A pseudo-terminal has no modem lines; that refusal is harmless.
+    if (m_port->isOpen() && !m_port->setRequestToSend(false))
+        m_port->clearError();
+}
+
+void SerialPort::reset()
+{
+    if (!m_port->isOpen())
+        return;
+    m_port->clear(QSerialPort::AllDirections);
+    m_port->readAll();
+}
+
+void SerialPort::flush()
+{
+    if (!m_port->isOpen())
+        return;
+    if (m_port->bytesToWrite() > 0)
+        m_port->waitForBytesWritten(kWriteTimeoutMs);
+    pull();
+    m_port->clear(QSerialPort::Input);
+    m_port->readAll();
+}
+
+bool SerialPort::write(const QString& text)
+{
+    return writeBytes(text.toUtf8());
+}
+
+bool SerialPort::writeBytes(const QByteArray& bytes)
+{
+    if (!m_port->isOpen())
+        return false;
+    if (m_port->write(bytes) != bytes.size()) {
+        m_port->clearError();
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (m_port->isOpen() && m_port->bytesToWrite() > 0 && clock.elapsed() < kWriteTimeoutMs)
+        m_port->waitForBytesWritten(int(kWriteTimeoutMs - clock.elapsed()));
+    if (m_port->error() == QSerialPort::TimeoutError)
+        m_port->clearError();
+    return m_port->isOpen() && m_port->bytesToWrite() == 0;
+}
+
+void SerialPort::pull()
+{
+    if (!m_port->isOpen())
+        return;
+    // Moves whatever the driver holds into the buffer without waiting; a
+    // time-out here only means nothing more has arrived.
+    m_port->waitForReadyRead(0);
+    if (m_port->error() == QSerialPort::TimeoutError)
+        m_port->clearError();
+}
+
+QByteArray SerialPort::readAllBytes()
+{
+    pull();
+    return m_port->isOpen() ? m_port->readAll() : QByteArray();
+}
+
+QString SerialPort::readAll() { return QString::fromUtf8(readAllBytes()); }
+
+QString SerialPort::read(int count)
+{
+    pull();
+    if (!m_port->isOpen() || count <= 0)
+        return {};
+    // Take whole UTF-8 characters: a lead byte brings its continuation bytes.
+    QByteArray out;
+    int chars = 0;
+    while (chars < count && m_port->bytesAvailable() > 0) {
+        char c;
+        m_port->getChar(&c);
+        out.append(c);
+        const auto lead = static_cast<unsigned char>(c);
+        int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        while (more-- > 0 && m_port->bytesAvailable() > 0) {
+            const QByteArray next = m_port->peek(1);
+            if ((static_cast<unsigned char>(next[0]) & 0xC0) != 0x80)
+                break;
+            m_port->getChar(&c);
+            out.append(c);
+        }
+        ++chars;
+    }
+    return QString::fromUtf8(out);
+}
+
+QByteArray SerialPort::lookAhead()
+{
+    pull();
+    return m_port->isOpen() ? m_port->peek(m_port->bytesAvailable()) : QByteArray();
+}
+
+qint64 SerialPort::bytesAvailable()
+{
+    pull();
+    return m_port->isOpen() ? m_port->bytesAvailable() : 0;
+}
+
+void SerialPort::onError(int error)
+{
+    switch (QSerialPort::SerialPortError(error)) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::UnsupportedOperationError:
+        break;
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+        // A vanished adapter: close at once instead of drowning in errors.
+        close();
+        break;
+    default:
+        break;
+    }
+}

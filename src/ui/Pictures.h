@@ -1,0 +1,11 @@
+#pragma once
+
+class QImage;
+
+// The pictures built into the program.
+namespace Pictures {
+
+// Placeholder for the Q9's screen until a capture brings a real one.
+const QImage& sample();
+
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "platform/DesignLayout.h"
+#include "platform/SingleInstance.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class PictureBox;
+class ProgramRunner;
+class SerialPort;
+class TabPanel;
+
+// The main window: the hub of the program. One instance, reached from
+// everywhere as Window1::instance().
+class Window1 : public QMainWindow, public SingleInstance<Window1> {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 600;
+    static constexpr int kDesignHeight = 580;
+    static constexpr int kMinWidth = 600;
+    static constexpr int kMinHeight = 570;
+
+    Window1();
+    ~Window1() override;
+
+    // ---- properties ----
+    QString hmcuVersion;
+    qint64 m_Port = 0;
+    bool m_Agree = false;
+    bool newMCUavailable = false;
+    bool mStartup = true;
+    QStringList mCommandMacroButtonText;
+    QStringList mCommandMacroCommandText;
+    bool bPortFieldChange = false;
+    QString svgaVersion;
+    QString fpga0Version;
+    QString fpga1Version;
+    QString fpga2Version;
+    QString fpga3Version;
+    QString fpga4Version;
+    bool newSVGAavailable = false;
+    bool newFPGA0available = false;
+    bool newFPGA1available = false;
+    bool newFPGA2available = false;
+    bool newFPGA3available = false;
+    bool newFPGA4available = false;
+    QStringList flnArray;
+    bool bGettingDIR = false;
+    bool bConnected = false;
+    QString strFileName;
+    bool m_MyYesWindowResponse = false;
+    QString m_PortName;
+
+    // ---- controls, in creation order (Window1Controls.cpp) ----
+    TabPanel* TabPanel1 = nullptr;
+    // CONTROLS-BEGIN
+    // Port page
+    QLabel* StaticText18 = nullptr;
+    QComboBox* SerialPortMenu = nullptr;
+    QCheckBox* PortCheck = nullptr;
+    QLineEdit* PortField = nullptr;
+    // Firmware page
+    QLabel* StaticText1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLineEdit* FolderPath = nullptr;
+    QLabel* StaticText21 = nullptr;
+    QPushButton* DefaultButton = nullptr;
+    QPushButton* BrowseButton = nullptr;
+    QLabel* StaticText22 = nullptr;
+    QGroupBox* CheckNewFilesGroup = nullptr;
+    QPushButton* GetRevButton = nullptr;
+    QPushButton* CopyNewFilesButton = nullptr;
+    QLabel* SerialNumberText = nullptr;
+    QGroupBox* DownloadGroup = nullptr;
+    QLabel* StaticText5 = nullptr;
+    QLabel* StaticText6 = nullptr;
+    QLabel* MCUinstalledText = nullptr;
+    QLabel* MCUavailableText = nullptr;
+    QLabel* StaticText2 = nullptr;
+    QLabel* SVGAavailableText = nullptr;
+    QLabel* SVGAinstalledText = nullptr;
+    QLabel* StaticText25 = nullptr;
+    QLabel* FPGA0availableText = nullptr;
+    QLabel* FPGA0installedText = nullptr;
+    QLabel* StaticText26 = nullptr;
+    QLabel* FPGA1availableText = nullptr;
+    QLabel* FPGA1installedText = nullptr;
+    QLabel* StaticText27 = nullptr;
+    QLabel* FPGA2availableText = nullptr;
+    QLabel* FPGA2installedText = nullptr;
+    QLabel* StaticText28 = nullptr;
+    QLabel* StaticText281 = nullptr;
+    QLabel* FPGA3installedText = nullptr;
+    QLabel* FPGA3availableText = nullptr;
+    QLabel* StaticText282 = nullptr;
+    QLabel* FPGA4installedText = nullptr;
+    QLabel* FPGA4availableText = nullptr;
+    QLabel* SVGAText = nullptr;
+    QCheckBox* SVGAcheck = nullptr;
+    QLabel* MCUText = nullptr;
+    QCheckBox* MCUcheck = nullptr;
+    QCheckBox* FPGA0check = nullptr;
+    QLabel* FPGA0Text = nullptr;
+    QCheckBox* FPGA1check = nullptr;
+    QLabel* FPGA1Text = nullptr;
+    QCheckBox* FPGA2check = nullptr;
+    QCheckBox* FPGA3check = nullptr;
+    QCheckBox* FPGA4check = nullptr;
+    QLabel* LoadText = nullptr;
+    QLabel* FPGA2Text = nullptr;
+    QLabel* FPGA3Text = nullptr;
+    QLabel* FPGA4Text = nullptr;
+    QPushButton* SendQ9Button = nullptr;
+    QPushButton* SendQ9AllButton = nullptr;
+    QLabel* StaticText23 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QTextEdit* StatusField = nullptr;
+    // Command Tester page
+    QGroupBox* GroupBox3 = nullptr;
+    static constexpr int kCommandMacroButtonCount = 15;
+    QPushButton* CommandMacroButton(int index) const;
+    QLabel* StaticText19 = nullptr;
+    QTextEdit* TesterTermField = nullptr;
+    QLineEdit* TesterField = nullptr;
+    // Capture Image page
+    QLabel* StaticText24 = nullptr;
+    static constexpr int kImageTimeEstimateCount = 4;
+    QLabel* imageTimeEstimate(int index) const;
+    QLabel* bytesReadLabel = nullptr;
+    QLabel* bytesReadText = nullptr;
+    QProgressBar* imageBytesReadProgress = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    PictureBox* pictureBox = nullptr;
+    // Port page buttons
+    QPushButton* RefreshPortButton = nullptr;
+    QPushButton* TestCommunicationsButton = nullptr;
+    // Command Tester and Capture Image buttons
+    QPushButton* EditMacrosButton = nullptr;
+    QPushButton* ClearButton = nullptr;
+    QPushButton* CaptureImageButton = nullptr;
+    // Configuration page
+    QPushButton* SaveConfigButton = nullptr;
+    QPushButton* RestoreConfigButton = nullptr;
+    // CONTROLS-END
+
+    // ---- non-visual members ----
+    QTimer* Timer1 = nullptr;
+    QTimer* killTimer = nullptr;
+    ProgramRunner* MyShell = nullptr;
+    SerialPort* Serial1 = nullptr;
+
+    // Window coordinates and locks of every control.
+    DesignLayout* designLayout() const { return m_layout; }
+
+    // ---- window events ----
+    void Event_Open();
+    void Event_Close();
+
+    // ---- status log ----
+    void UpdateTimeStamp();
+    void SetStatus();
+    void StatusField_TextChange();
+    bool StatusField_MouseDown(int x, int y, bool contextualClick);
+    bool StatusField_KeyDown(const QString& key);
+
+    // ---- Open nudges of the tester and capture pages ----
+    void StaticText19_Open();
+    void TesterField_Open();
+    void GroupBox4_Open();
+    void pictureBox_Open();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    // Binds the activity log's events; runs right after the log is created.
+    void BindStatusFieldEvents();
+    // Runs the Open handlers of the controls that have one.
+    void OpenControls();
+
+    QWidget* m_content = nullptr;
+    DesignLayout* m_layout = nullptr;
+
+    std::array<QPushButton*, kCommandMacroButtonCount> m_CommandMacroButton{};
+    std::array<QLabel*, kImageTimeEstimateCount> m_imageTimeEstimate{};
+};

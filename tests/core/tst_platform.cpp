@@ -1,0 +1,303 @@
+#include "RawPty.h"
+
+#include "platform/Clock.h"
+#include "platform/ProgramRunner.h"
+#include "platform/SerialPort.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    // Serial port on a pseudo-terminal.
+    void typedPathOpensAndSetsEveryRate_data();
+    void typedPathOpensAndSetsEveryRate();
+    void writesAreOnTheWireWhenTheCallReturns();
+    void pollingLoopSeesAnswersWithoutTheEventLoop();
+    void lookAheadKeepsReadTakesOneCharacter();
+    void flushDiscardsWhatArrivedUnread();
+    void rawBytesPassUnchanged();
+    void requestToSendOnAPtyIsHarmless();
+    void extraListEntryCanBeChosenByIndex();
+    void unpluggedPortClosesAndFailsQuietly();
+    void closedPortReadsEmptyAndFailsWrites();
+
+    // Clocks and waits.
+    void doEventsLastsItsWholeSpan();
+    void speedupShortensWaitsAndSpeedsClocks();
+
+    // External programs.
+    void synchronousRunMergesOutputInOrder();
+    void argumentsReachTheProgramUnchanged();
+    void missingProgramReportsFailure();
+    void asynchronousRunDeliversOutputAndEnds();
+};
+
+namespace {
+QByteArray pollFor(SerialPort& port, int expected, int timeoutMs = 500)
+{
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < expected && t.elapsed() < timeoutMs) {
+        got += port.readAllBytes();
+        QThread::msleep(5);
+    }
+    return got;
+}
+}
+
+void TestPlatform::cleanup()
+{
+    Clock::setSpeedupForTests(1);
+    SerialPort::clearExtraPorts();
+}
+
+void TestPlatform::typedPathOpensAndSetsEveryRate_data()
+{
+    QTest::addColumn<int>("rate");
+    for (int rate : {38400, 19200, 9600, 4800})
+        QTest::newRow(qPrintable(QString::number(rate))) << rate;
+}
+
+void TestPlatform::typedPathOpensAndSetsEveryRate()
+{
+    QFETCH(int, rate);
+    RawPty pty;
+    QVERIFY(pty.ok());
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    QCOMPARE(pty.lineRate(), 38400);
+    QVERIFY(port.setBaudRate(rate));
+    QCOMPARE(pty.lineRate(), rate);
+    QVERIFY(port.write(QStringLiteral(";=")));
+    QCOMPARE(pty.receive(), QByteArray(";="));
+}
+
+void TestPlatform::writesAreOnTheWireWhenTheCallReturns()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    QVERIFY(port.write(QStringLiteral("#RVM;")));
+    // No event loop ran in between: the bytes left during the call.
+    QCOMPARE(pty.receive(50), QByteArray("#RVM;"));
+}
+
+void TestPlatform::pollingLoopSeesAnswersWithoutTheEventLoop()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    pty.send("#RVM01.36;");
+    QCOMPARE(pollFor(port, 10), QByteArray("#RVM01.36;"));
+    QCOMPARE(port.readAll(), QString());   // nothing more; the read did not wait
+}
+
+void TestPlatform::lookAheadKeepsReadTakesOneCharacter()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    pty.send("q9\xC3\xA9!");
+    QElapsedTimer t;
+    t.start();
+    while (port.lookAhead().size() < 5 && t.elapsed() < 500)
+        QThread::msleep(5);
+    QCOMPARE(port.lookAhead(), QByteArray("q9\xC3\xA9!"));
+    QCOMPARE(port.read(1), QString("q"));
+    QCOMPARE(port.read(2), QString::fromUtf8("9\xC3\xA9"));
+    QCOMPARE(port.readAll(), QString("!"));
+}
+
+void TestPlatform::flushDiscardsWhatArrivedUnread()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    pty.send("stale answer");
+    QThread::msleep(20);
+    port.flush();
+    QCOMPARE(port.readAllBytes(), QByteArray());
+    pty.send("fresh");
+    QCOMPARE(pollFor(port, 5), QByteArray("fresh"));
+}
+
+void TestPlatform::rawBytesPassUnchanged()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    QVERIFY(port.writeBytes(all));
+    QByteArray seen;
+    for (int i = 0; i < 10 && seen.size() < 256; ++i)
+        seen += pty.receive(100);
+    QCOMPARE(seen, all);
+    pty.send(all);
+    QCOMPARE(pollFor(port, 256), all);
+}
+
+void TestPlatform::requestToSendOnAPtyIsHarmless()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    port.clearRequestToSend();
+    QVERIFY(port.isOpen());
+    QVERIFY(port.write(QStringLiteral("=")));
+    QCOMPARE(pty.receive(), QByteArray("="));
+}
+
+void TestPlatform::extraListEntryCanBeChosenByIndex()
+{
+    RawPty pty;
+    SerialPort::addExtraPort(QStringLiteral("q9sim"), pty.slavePath());
+    const QList<SerialPort::PortEntry> ports = SerialPort::systemPorts();
+    QVERIFY(!ports.isEmpty());
+    QCOMPARE(ports.last().name, QString("q9sim"));
+    SerialPort port;
+    QVERIFY(!port.assignIndex(int(ports.size())));
+    QVERIFY(!port.assignIndex(-1));
+    QVERIFY(port.assignIndex(int(ports.size()) - 1));
+    QVERIFY(port.open());
+    // A listed name is found without regard to letter case.
+    port.close();
+    port.assignName(QStringLiteral("Q9SIM"));
+    QVERIFY(port.open());
+    QVERIFY(port.write(QStringLiteral("x")));
+    QCOMPARE(pty.receive(), QByteArray("x"));
+}
+
+void TestPlatform::unpluggedPortClosesAndFailsQuietly()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    pty.unplug();
+    QElapsedTimer t;
+    t.start();
+    while (port.isOpen() && t.elapsed() < 1000) {
+        QCOMPARE(port.readAllBytes(), QByteArray());
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!port.isOpen());
+    QVERIFY(!port.write(QStringLiteral("#RVM;")));
+    QCOMPARE(port.readAll(), QString());
+    QCOMPARE(port.lookAhead(), QByteArray());
+    port.flush();
+    port.reset();
+    port.close();
+    // Opening the vanished path again fails instead of hanging.
+    QVERIFY(!port.open());
+}
+
+void TestPlatform::closedPortReadsEmptyAndFailsWrites()
+{
+    SerialPort port;
+    QVERIFY(!port.open());   // no port chosen
+    port.assignName(QStringLiteral("/dev/does-not-exist-q9"));
+    QVERIFY(!port.open());
+    QVERIFY(!port.write(QStringLiteral(";=")));
+    QCOMPARE(port.readAll(), QString());
+    QCOMPARE(port.read(1), QString());
+    QVERIFY(port.setBaudRate(9600));
+    QCOMPARE(port.baudRate(), 9600);
+}
+
+void TestPlatform::doEventsLastsItsWholeSpan()
+{
+    QElapsedTimer t;
+    t.start();
+    Clock::DoEvents(120);
+    QVERIFY2(t.elapsed() >= 120, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(t.elapsed() < 400);
+}
+
+void TestPlatform::speedupShortensWaitsAndSpeedsClocks()
+{
+    Clock::setSpeedupForTests(20);
+    QElapsedTimer t;
+    t.start();
+    const qint64 ticks = Clock::Ticks();
+    Clock::DoEvents(2000);   // a 2 s wait of the program
+    Clock::SleepMs(1000);
+    const qint64 real = t.elapsed();
+    QVERIFY2(real >= 140 && real < 600, qPrintable(QString::number(real)));
+    // The program's clocks saw the whole 3 s pass.
+    QVERIFY(Clock::Ticks() - ticks >= 180);
+    QCOMPARE(Clock::TimerMs(500), 25);
+}
+
+void TestPlatform::synchronousRunMergesOutputInOrder()
+{
+    ProgramRunner runner;
+    runner.setMode(ProgramRunner::Mode::Synchronous);
+    runner.Execute(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("echo one; sleep 0.05; echo two >&2; sleep 0.05; echo three; exit 9")});
+    QCOMPARE(runner.Result(), QString("one\ntwo\nthree\n"));
+    QCOMPARE(runner.ErrorCode(), 9);
+    QVERIFY(!runner.IsRunning());
+}
+
+void TestPlatform::argumentsReachTheProgramUnchanged()
+{
+    ProgramRunner runner;
+    runner.Execute(QStringLiteral("/usr/bin/printf"),
+                   {QStringLiteral("%s|"), QStringLiteral("a b"), QStringLiteral("$HOME"), QStringLiteral("*;rm x"),
+                    QStringLiteral("q9m[0000-9999].hex")});
+    QCOMPARE(runner.Result(), QString("a b|$HOME|*;rm x|q9m[0000-9999].hex|"));
+    QCOMPARE(runner.ErrorCode(), 0);
+}
+
+void TestPlatform::missingProgramReportsFailure()
+{
+    ProgramRunner runner;
+    runner.Execute(QStringLiteral("/nonexistent/curl"), {});
+    QCOMPARE(runner.ErrorCode(), -1);
+    QVERIFY(!runner.IsRunning());
+}
+
+void TestPlatform::asynchronousRunDeliversOutputAndEnds()
+{
+    QTemporaryDir dir;
+    ProgramRunner runner;
+    runner.setMode(ProgramRunner::Mode::Asynchronous);
+    QSignalSpy arrived(&runner, &ProgramRunner::DataAvailable);
+    runner.Execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pwd; sleep 0.1; echo done")},
+                   dir.path());
+    QVERIFY(runner.IsRunning());
+    QString out;
+    QElapsedTimer t;
+    t.start();
+    while ((runner.IsRunning() || out.isEmpty()) && t.elapsed() < 3000) {
+        runner.Poll();
+        out += runner.ReadAll();
+        QThread::msleep(5);
+    }
+    out += runner.ReadAll();
+    QVERIFY(!runner.IsRunning());
+    QCOMPARE(out, dir.path() + "\ndone\n");
+    QVERIFY(arrived.count() >= 1);
+    QCOMPARE(runner.ErrorCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

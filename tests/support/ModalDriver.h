@@ -1,0 +1,48 @@
+#pragma once
+
+// Drives the modal dialogs and pop-up menus that the code under test opens:
+// a timer looks for the active modal widget (or pop-up) every 10 ms and hands
+// it to the test's action once.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class ModalDriver : public QObject {
+public:
+    enum Kind { Modal, Popup };
+
+    ModalDriver(Kind kind, std::function<void(QWidget*)> action, int timeoutMs = 5000)
+        : m_kind(kind), m_action(std::move(action))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::look);
+        m_timer.start(10);
+        m_deadline.start();
+        m_timeoutMs = timeoutMs;
+    }
+
+    bool acted() const { return m_acted; }
+
+private:
+    void look()
+    {
+        QWidget* w = m_kind == Modal ? QApplication::activeModalWidget() : QApplication::activePopupWidget();
+        if (w && !m_acted) {
+            m_acted = true;
+            m_timer.stop();
+            m_action(w);
+        } else if (m_deadline.elapsed() > m_timeoutMs) {
+            m_timer.stop();
+        }
+    }
+
+    Kind m_kind;
+    std::function<void(QWidget*)> m_action;
+    QTimer m_timer;
+    QElapsedTimer m_deadline;
+    int m_timeoutMs = 5000;
+    bool m_acted = false;
+};

@@ -1,0 +1,338 @@
+#include "ModalDriver.h"
+
+#include "app/Globals.h"
+#include "loaders/LoadWindow.h"
+#include "platform/Clock.h"
+#include "platform/TabPanel.h"
+#include "ui/main/Window1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+QDateTime at(int h, int m, int s)
+{
+    return QDateTime(QDate(2026, 12, 21), QTime(h, m, s));
+}
+}
+
+class TestStatusLog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void lineOutsideALoadCarriesTheTimeOfDay_data();
+    void lineOutsideALoadCarriesTheTimeOfDay();
+    void verboseOnlyLineIsDroppedButTheLogStillCatchesUp();
+    void verboseOnlyLineIsShownInVerboseMode();
+    void mainLogEndsInViewAfterEveryLine();
+    void duringALoadLinesGoToTheLoadWindow_data();
+    void duringALoadLinesGoToTheLoadWindow();
+    void loadWindowLogViewStartsFiveLinesAboveItsEnd();
+
+    void contextMenuWithoutSelectionIsDisabledAndConsumed();
+    void contextMenuActsOnTheSelection_data();
+    void contextMenuActsOnTheSelection();
+    void shortcutKeysNeedASelection_data();
+    void shortcutKeysNeedASelection();
+    void typingDoesNotChangeTheLog();
+
+    void cautionDialogDefaultsToTheActionButton_data();
+    void cautionDialogDefaultsToTheActionButton();
+
+private:
+    QTextEdit* log() const { return Window1::instance()->StatusField; }
+    void fillLog(const QString& text);
+    QStringList menuOffered(const QString& choose);
+};
+
+void TestStatusLog::initTestCase()
+{
+    Globals::appHelpFolder = QDir::tempPath();
+    Window1::instance();
+}
+
+void TestStatusLog::init()
+{
+    Clock::setLocalNowForTests(QDateTime());
+    Globals::m_Verbose = false;
+    Globals::m_loadingfirmware = false;
+    Globals::m_UpdateStatusField = false;
+    log()->clear();
+    if (LoadWindow* w = LoadWindow::existing())
+        w->ActivityLog->clear();
+}
+
+void TestStatusLog::fillLog(const QString& text)
+{
+    log()->setPlainText(text);
+}
+
+void TestStatusLog::lineOutsideALoadCarriesTheTimeOfDay_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("afternoon") << at(13, 5, 9) << "Ready" << "13:05:09 Ready\n";
+    QTest::newRow("a second after midnight") << at(0, 0, 1) << "Ready" << "00:00:01 Ready\n";
+    QTest::newRow("evening is not 12-hour") << at(23, 59, 59) << "Late" << "23:59:59 Late\n";
+    QTest::newRow("empty line") << at(9, 5, 3) << "" << "09:05:03 \n";
+    QTest::newRow("line ends inside") << at(9, 5, 3) << "first\nsecond" << "09:05:03 first\nsecond\n";
+}
+
+void TestStatusLog::lineOutsideALoadCarriesTheTimeOfDay()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, line);
+    QFETCH(QString, logged);
+    Clock::setLocalNowForTests(now);
+    Globals::SetStatusText(line, false);
+    QCOMPARE(log()->toPlainText(), logged);
+    QCOMPARE(Globals::m_StatusMsg, line);
+    QCOMPARE(Globals::mTIMESTAMP, logged.left(9));
+}
+
+void TestStatusLog::verboseOnlyLineIsDroppedButTheLogStillCatchesUp()
+{
+    Clock::setLocalNowForTests(at(10, 0, 0));
+    Globals::SetStatusText("kept", false);
+    const QString before = log()->toPlainText();
+
+    Clock::setLocalNowForTests(at(10, 0, 7));
+    bool served = false;
+    QTimer::singleShot(0, this, [&served] { served = true; });
+    Globals::SetStatusText("Send #RVM;", true);
+
+    QCOMPARE(log()->toPlainText(), before);
+    QCOMPARE(Globals::m_StatusMsg, QString("kept"));
+    QCOMPARE(Globals::mTIMESTAMP, QString("10:00:07 "));
+    QVERIFY2(served, "pending events were not processed");
+}
+
+void TestStatusLog::verboseOnlyLineIsShownInVerboseMode()
+{
+    Globals::m_Verbose = true;
+    Clock::setLocalNowForTests(at(10, 0, 0));
+    Globals::SetStatusText("Send #RVM;", true);
+    QCOMPARE(log()->toPlainText(), QString("10:00:00 Send #RVM;\n"));
+}
+
+void TestStatusLog::mainLogEndsInViewAfterEveryLine()
+{
+    Window1::instance()->TabPanel1->setValue(1);
+    for (int i = 0; i < 60; ++i)
+        Globals::SetStatusText(QStringLiteral("line %1").arg(i), i % 2 == 1);
+    QScrollBar* bar = log()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(log()->document()->blockCount(), 31);   // 30 lines and the empty last line
+}
+
+void TestStatusLog::duringALoadLinesGoToTheLoadWindow_data()
+{
+    QTest::addColumn<bool>("copySwitch");
+    QTest::addColumn<QString>("mainLog");
+    QTest::newRow("copy switch off") << false << "";
+    QTest::newRow("copy switch on") << true << "14:00:00 MCU firmware load is complete\n";
+}
+
+void TestStatusLog::duringALoadLinesGoToTheLoadWindow()
+{
+    QFETCH(bool, copySwitch);
+    QFETCH(QString, mainLog);
+    Clock::setLocalNowForTests(at(14, 0, 0));
+    Globals::m_loadingfirmware = true;
+    Globals::m_UpdateStatusField = copySwitch;
+    Globals::SetStatusText("MCU firmware load is complete", false);
+    Globals::m_loadingfirmware = false;
+    QCOMPARE(log()->toPlainText(), mainLog);
+    QVERIFY(LoadWindow::existing());
+    QCOMPARE(LoadWindow::existing()->ActivityLog->toPlainText(), QString("MCU firmware load is complete\n"));
+}
+
+void TestStatusLog::loadWindowLogViewStartsFiveLinesAboveItsEnd()
+{
+    Globals::m_loadingfirmware = true;
+    // A few lines: the view starts at the first line.
+    Globals::SetStatusText("one", false);
+    Globals::SetStatusText("two", false);
+    QTextEdit* loadLog = LoadWindow::instance()->ActivityLog;
+    QCOMPARE(loadLog->verticalScrollBar()->value(), 0);
+
+    // A view of about three lines, so the rule is not hidden by the end of the text.
+    LoadWindow::instance()->show();
+    loadLog->resize(300, 3 * loadLog->fontMetrics().lineSpacing() + 8);
+    for (int i = 0; i < 200; ++i)
+        Globals::SetStatusText(QStringLiteral("block %1").arg(i), false);
+    Globals::m_loadingfirmware = false;
+    // 202 lines and the empty last line: the view starts five lines above it.
+    QCOMPARE(loadLog->document()->blockCount(), 203);
+    QCOMPARE(loadLog->cursorForPosition(QPoint(4, 4)).blockNumber(), 197);
+    LoadWindow::instance()->hide();
+}
+
+QStringList TestStatusLog::menuOffered(const QString& choose)
+{
+    QStringList offered;
+    ModalDriver driver(ModalDriver::Popup, [&offered, choose](QWidget* w) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        QAction* pick = nullptr;
+        for (QAction* a : menu->actions()) {
+            offered << a->text() + (a->isEnabled() ? "+" : "-");
+            if (a->text() == choose)
+                pick = a;
+        }
+        if (pick && pick->isEnabled())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
+        else
+            menu->close();
+    });
+    // The click is consumed whatever was chosen.
+    if (!Window1::instance()->StatusField_MouseDown(5, 5, true))
+        offered << "not consumed";
+    return offered;
+}
+
+void TestStatusLog::contextMenuWithoutSelectionIsDisabledAndConsumed()
+{
+    fillLog("10:00:00 one\n10:00:01 two\n");
+    QApplication::clipboard()->setText("untouched");
+    QCOMPARE(menuOffered("Cut"), (QStringList{"Copy-", "Cut-", "Delete-"}));
+    QCOMPARE(log()->toPlainText(), QString("10:00:00 one\n10:00:01 two\n"));
+    QCOMPARE(QApplication::clipboard()->text(), QString("untouched"));
+    // A plain left click is left to the log.
+    QVERIFY(!Window1::instance()->StatusField_MouseDown(5, 5, false));
+}
+
+void TestStatusLog::contextMenuActsOnTheSelection_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("Copy") << "Copy" << "10:00:00 one\n10:00:01 two\n" << "one";
+    QTest::newRow("Cut") << "Cut" << "10:00:00 \n10:00:01 two\n" << "one";
+    QTest::newRow("Delete") << "Delete" << "10:00:00 \n10:00:01 two\n" << "untouched";
+}
+
+void TestStatusLog::contextMenuActsOnTheSelection()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, remaining);
+    QFETCH(QString, clipboard);
+    fillLog("10:00:00 one\n10:00:01 two\n");
+    QApplication::clipboard()->setText("untouched");
+    QTextCursor c(log()->document());
+    c.setPosition(9);
+    c.setPosition(12, QTextCursor::KeepAnchor);
+    log()->setTextCursor(c);
+    QCOMPARE(menuOffered(choice), (QStringList{"Copy+", "Cut+", "Delete+"}));
+    QCOMPARE(log()->toPlainText(), remaining);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    if (choice != "Copy")
+        QCOMPARE(log()->textCursor().position(), int(remaining.size()));
+}
+
+void TestStatusLog::shortcutKeysNeedASelection_data()
+{
+    QTest::addColumn<bool>("selectFirst");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("mods");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("clipboard");
+    const QString text = "10:00:00 one\n10:00:01 two\n";
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    // Without a selection the log's handler leaves Ctrl+A to the text area, which selects all itself.
+    QTest::newRow("Ctrl+A without selection") << false << Qt::Key_A << ctrl << text << text << "untouched";
+    QTest::newRow("Ctrl+A with selection") << true << Qt::Key_A << ctrl << text << text << "untouched";
+    QTest::newRow("Ctrl+C without selection") << false << Qt::Key_C << ctrl << text << "" << "untouched";
+    QTest::newRow("Ctrl+C with selection") << true << Qt::Key_C << ctrl << text << "one" << "one";
+    QTest::newRow("Ctrl+Shift+C acts as Ctrl+C") << true << Qt::Key_C << ctrlShift << text << "one" << "one";
+    QTest::newRow("Ctrl+X without selection") << false << Qt::Key_X << ctrl << text << "" << "untouched";
+    QTest::newRow("Ctrl+X with selection") << true << Qt::Key_X << ctrl << "10:00:00 \n10:00:01 two\n" << "" << "one";
+    QTest::newRow("X alone types nothing") << true << Qt::Key_X << Qt::KeyboardModifiers() << text << "one" << "untouched";
+}
+
+void TestStatusLog::shortcutKeysNeedASelection()
+{
+    QFETCH(bool, selectFirst);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, mods);
+    QFETCH(QString, remaining);
+    QFETCH(QString, selected);
+    QFETCH(QString, clipboard);
+    fillLog("10:00:00 one\n10:00:01 two\n");
+    QApplication::clipboard()->setText("untouched");
+    if (selectFirst) {
+        QTextCursor c(log()->document());
+        c.setPosition(9);
+        c.setPosition(12, QTextCursor::KeepAnchor);
+        log()->setTextCursor(c);
+    }
+    QTest::keyClick(log(), key, mods);
+    QCOMPARE(log()->toPlainText(), remaining);
+    QCOMPARE(log()->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'), selected);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+}
+
+void TestStatusLog::typingDoesNotChangeTheLog()
+{
+    fillLog("10:00:00 one\n");
+    QTest::keyClicks(log(), "hello");
+    QTest::keyClick(log(), Qt::Key_Backspace);
+    QTest::keyClick(log(), Qt::Key_Return);
+    QCOMPARE(log()->toPlainText(), QString("10:00:00 one\n"));
+}
+
+void TestStatusLog::cautionDialogDefaultsToTheActionButton_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("Return takes the default No") << "" << false;
+    QTest::newRow("No goes on") << "No" << false;
+    QTest::newRow("Yes stops") << "Yes" << true;
+}
+
+void TestStatusLog::cautionDialogDefaultsToTheActionButton()
+{
+    QFETCH(QString, press);
+    QFETCH(bool, cancelled);
+    QStringList seen;
+    ModalDriver driver(ModalDriver::Modal, [&seen, press](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        seen << box->text() << box->informativeText();
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(box->defaultButton()->text(), QString("No"));
+        if (press.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == press)
+                b->click();
+    });
+    const auto pressed = Globals::DisplayMessageDialog(
+        "Are you sure you wish to close the Q9 Utility while loading firmware?",
+        "The Q9 may remain in the bootloader state", "No", "Yes");
+    QVERIFY(driver.acted());
+    QCOMPARE(seen, (QStringList{"Are you sure you wish to close the Q9 Utility while loading firmware?",
+                                "The Q9 may remain in the bootloader state"}));
+    QCOMPARE(pressed == Globals::MessageDialogButton::Cancel, cancelled);
+}
+
+QTEST_MAIN(TestStatusLog)
+#include "tst_statuslog.moc"

@@ -1,0 +1,189 @@
+#pragma once
+
+// A simulated Q9 on a pseudo-terminal. The program opens slavePath() like a
+// serial adapter; the simulator holds the master side on a thread of its
+// own, so a test may poll the port on the GUI thread while the device answers.
+//
+// Like the real device it hears only at its own rate: every byte is stamped
+// with the rate set on the line when it arrived, bytes at any other rate are
+// recorded and otherwise ignored, and answers go out only while the line is at
+// the device's rate.
+
+#include "Q9Device.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace q9sim {
+
+// How the device misbehaves when it answers a command.
+struct Fault {
+    enum class Kind {
+        Silent,   // no answer at all
+        Refuse,   // "#;" instead of the answer
+        Replace,  // other bytes instead of the answer
+        Truncate, // only the first bytes of the answer
+    };
+    Kind kind = Kind::Silent;
+    QByteArray bytes; // Replace
+    int keep = 0;     // Truncate
+
+    static Fault silent() { return {Kind::Silent, {}, 0}; }
+    static Fault refuse() { return {Kind::Refuse, {}, 0}; }
+    // Line noise by default: no ";", no letters the program looks for.
+    static Fault garbage(const QByteArray& bytes = QByteArrayLiteral("\xF8\x80~\x07\xC3"))
+    {
+        return {Kind::Replace, bytes, 0};
+    }
+    static Fault truncated(int keepBytes) { return {Kind::Truncate, {}, keepBytes}; }
+};
+
+class Q9Simulator {
+public:
+    // Bytes that arrived in a row at one line rate.
+    struct Received {
+        QByteArray bytes;
+        int rate = 0;
+        bool operator==(const Received&) const = default;
+    };
+
+    // Matches every command in injectFault().
+    static inline const QByteArray AnyCommand{};
+
+    Q9Simulator();
+    ~Q9Simulator();
+    Q9Simulator(const Q9Simulator&) = delete;
+    Q9Simulator& operator=(const Q9Simulator&) = delete;
+
+    // Opens a new pseudo-terminal and starts serving it. False when the
+    // system gives none.
+    bool start();
+    // Stops serving and frees the pseudo-terminal.
+    void stop();
+    bool isRunning() const;
+    // The adapter is pulled out: the master closes, the program's open port
+    // fails and the path cannot be opened again.
+    void unplug();
+
+    // e.g. "/dev/pts/7"; stays set after stop() and unplug().
+    QString slavePath() const;
+
+    // The rate the program has set on the line, 0 when unknown.
+    int lineRate() const;
+
+    // The main firmware's rate: 38400, 19200, 9600 or 4800.
+    void setRate(int rate);
+    int rate() const;
+    // The rate the device hears at now; the boot loader's is always 38400.
+    int listeningRate() const;
+
+    void setMode(Mode mode);
+    Mode mode() const;
+
+    // Revisions as hundredths (136 is 01.36, kRevisionAbsent is 99.99) or
+    // as the five data characters sent verbatim (any length is sent).
+    void setRevision(Item item, int hundredths);
+    void setRevisionText(Item item, const QByteArray& data);
+    QByteArray revisionData(Item item) const;
+    // Without an SVGA, "#RVS;" reports 99.99.
+    void setSvgaPresent(bool present);
+    // What "=" gets in each mode ("Q9" and "q9" unless changed).
+    void setProbeAnswer(Mode mode, const QByteArray& answer);
+
+    // Each answer byte takes 10 bit times at the line rate, as on a real line.
+    void setLinePacing(bool on);
+    // Time between the end of a command and the first byte of its answer.
+    void setReplyDelay(int ms);
+
+    // Hears everything, answers nothing.
+    void setSilent(bool silent);
+    // Hears and answers at whatever rate the line has.
+    void setAnswersAtAnyRate(bool any);
+    // The command ("#RVM;", "=", or AnyCommand) is answered normally skip
+    // times, then gets the fault times times (forever when negative).
+    void injectFault(const QByteArray& command, const Fault& fault, int times = -1, int skip = 0);
+    void clearFaults();
+
+    // Everything that arrived on the line, in order, heard or not.
+    QList<Received> received() const;
+    // What arrived while the line was at the rate given.
+    QByteArray receivedAt(int rate) const;
+    QByteArray receivedBytes() const;
+    void clearReceived();
+    // Waits until the bytes received (at the rate given, or at any rate
+    // when 0) contain needle.
+    bool waitForReceived(const QByteArray& needle, int timeoutMs, int rate = 0) const;
+
+    // Everything the device put on the line.
+    QByteArray sent() const;
+    void clearSent();
+
+    // Called on the simulator's thread with a line per event, for the
+    // standalone program.
+    void setTrace(std::function<void(const QString&)> trace);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // An answer waiting to go out.
+    struct Outgoing {
+        QByteArray bytes;
+        qsizetype offset = 0;
+        Clock::time_point due;    // when the byte at offset may go out
+        Clock::duration byteTime; // zero without pacing
+    };
+    struct FaultRule {
+        QByteArray command;
+        Fault fault;
+        int times = -1;
+        int skip = 0;
+    };
+
+    void run();
+    void stopThread();
+    void closeFds();
+    void hearLocked(const QByteArray& bytes, int rate, QStringList& trace);
+    QByteArray applyFaultsLocked(const Q9Device::Exchange& exchange);
+    void queueLocked(const QByteArray& answer, int rate);
+    void sendDueLocked(int rate, QStringList& trace);
+    int listeningRateLocked() const;
+    void emitTrace(const QStringList& lines);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_receivedChanged;
+    std::thread m_thread;
+
+    int m_master = -1;
+    int m_slave = -1;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    bool m_stopping = false;
+    QString m_slavePath;
+
+    Q9Device m_device;
+    int m_rate = 38400;
+    bool m_pacing = false;
+    int m_replyDelayMs = 0;
+    bool m_silent = false;
+    bool m_anyRate = false;
+    std::vector<FaultRule> m_faults;
+
+    std::deque<Outgoing> m_outgoing;
+    Clock::time_point m_lineBusyUntil;
+    bool m_writeBlocked = false;
+    QList<Received> m_received;
+    QByteArray m_sent;
+    std::function<void(const QString&)> m_trace;
+};
+
+} // namespace q9sim
