@@ -1,7 +1,6 @@
 #include "ui/main/Window1.h"
 
 #include "app/App.h"
-#include "platform/SerialPort.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,7 +60,5 @@ void Window1::Event_Close()
 void Window1::closeEvent(QCloseEvent* event)
 {
     Event_Close();
-    if (Serial1)
-        Serial1->close();
     event->accept();
 }

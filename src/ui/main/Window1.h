@@ -182,6 +182,41 @@ public:
     void GroupBox4_Open();
     void pictureBox_Open();
 
+    // ---- port selection (src/device/PortSelection.cpp) ----
+    void SerialPortMenu_Open();
+    void SerialPortMenu_Change();
+    void SerialPortMenu_Close();
+    void PortCheck_Action();
+    void PortCheck_Open();
+    void PortField_Open();
+    void PortField_TextChange();
+    void PortField_LostFocus();
+    void RefreshPortButton_Action();
+
+    // ---- device test and version check (src/device/DeviceCheck.cpp) ----
+    void TestCommunicationsButton_Action();
+    bool CheckQ9Version();
+
+    // ---- advanced mode and item choice (src/ui/main/Window1Items.cpp) ----
+    void SetAdvancedControls(bool advanced);
+    void SVGAcheck_Action();
+    void MCUcheck_Action();
+    void FPGA0check_Action();
+    void FPGA1check_Action();
+    void FPGA2check_Action();
+    void FPGA3check_Action();
+    void FPGA4check_Action();
+
+    // ---- firmware folder (src/update/) ----
+    void Checklocalfiles();
+    QString GetNewestVersion(const QString& prefix, const QStringList& fileNames, qint64& index,
+                             const QString& extension);
+    void CheckNewVersion();
+    bool ShowReleaseNotes();
+
+    // ---- message window ----
+    void MyMsgBox(const QString& message);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -238,20 +238,20 @@ void Window1::CreateControls()
     DownloadGroup = groupBox(firmwarePage, "DownloadGroup");
     m_layout->place(DownloadGroup, QRect(27, 231, 546, 155), kLeftRight);
 
-    const auto item = [this](const char* name, const QString& text, int row) {
-        QLabel* cell = tableLabel(DownloadGroup, name, text, Qt::AlignLeft);
-        m_layout->place(cell, tableCell(row, kItemLeft, kItemWidth), kNoLock);
-        return cell;
+    const auto cell = [this](const char* name, const QString& text, int row, int left, int width,
+                             Qt::Alignment alignment) {
+        QLabel* label = tableLabel(DownloadGroup, name, text, alignment);
+        m_layout->place(label, tableCell(row, left, width), kNoLock);
+        return label;
     };
-    const auto installed = [this](const char* name, int row) {
-        QLabel* cell = tableLabel(DownloadGroup, name, kNotInstalled, Qt::AlignHCenter);
-        m_layout->place(cell, tableCell(row, kInstalledLeft, kInstalledWidth), kNoLock);
-        return cell;
+    const auto item = [&cell](const char* name, const QString& text, int row) {
+        return cell(name, text, row, kItemLeft, kItemWidth, Qt::AlignLeft);
     };
-    const auto available = [this](const char* name, int row) {
-        QLabel* cell = tableLabel(DownloadGroup, name, kNotAvailable, Qt::AlignHCenter);
-        m_layout->place(cell, tableCell(row, kAvailableLeft, kAvailableWidth), kNoLock);
-        return cell;
+    const auto installed = [&cell](const char* name, int row) {
+        return cell(name, kNotInstalled, row, kInstalledLeft, kInstalledWidth, Qt::AlignHCenter);
+    };
+    const auto available = [&cell](const char* name, int row) {
+        return cell(name, kNotAvailable, row, kAvailableLeft, kAvailableWidth, Qt::AlignHCenter);
     };
     // The Load column shows only in advanced mode; until a scan finds the
     // item's file its box cannot be ticked.
@@ -264,11 +264,10 @@ void Window1::CreateControls()
         m_layout->place(box, tableCell(row, kLoadCheckLeft, kLoadCheckWidth), kNoLock);
         return box;
     };
-    const auto loadLabel = [this](const char* name, const QString& text, int row, int width) {
-        QLabel* cell = tableLabel(DownloadGroup, name, text, Qt::AlignLeft);
-        cell->hide();
-        m_layout->place(cell, tableCell(row, kLoadLabelLeft, width), kNoLock);
-        return cell;
+    const auto loadLabel = [&cell](const char* name, const QString& text, int row, int width) {
+        QLabel* label = cell(name, text, row, kLoadLabelLeft, width, Qt::AlignLeft);
+        label->hide();
+        return label;
     };
 
     StaticText5 = tableLabel(DownloadGroup, "StaticText5", QStringLiteral("Installed in Q9"), Qt::AlignHCenter);
