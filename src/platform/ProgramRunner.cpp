@@ -94,3 +94,8 @@ void ProgramRunner::Close()
     m_process->deleteLater();
     m_process = nullptr;
 }
+
+bool ProgramRunner::StartDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}

@@ -39,6 +39,10 @@ public:
     int ErrorCode() const { return m_exitCode; }
     void Close();
 
+    // Starts a program that lives on by itself: returns at once, and nothing
+    // of the program is waited for or read. False when it could not be started.
+    static bool StartDetached(const QString& program, const QStringList& arguments);
+
 signals:
     void DataAvailable();
 

@@ -19,4 +19,10 @@ const QImage& sample()
     return picture;
 }
 
+const QImage& icon48()
+{
+    static const QImage picture = loadResource(QStringLiteral(":/icon48.png"));
+    return picture;
+}
+
 }

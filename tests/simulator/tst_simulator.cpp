@@ -158,6 +158,8 @@ private slots:
     void answersAtAnyRateWhenAsked();
     void answersByMode_data();
     void answersByMode();
+    void bootLoaderMovedToAnotherRate_data();
+    void bootLoaderMovedToAnotherRate();
 
     // Commands.
     void revisionAnswers_data();
@@ -303,6 +305,32 @@ void TestSimulator::answersByMode()
     Port port(simulator.slavePath());
     QVERIFY(port.setRate(lineRate));
     QCOMPARE(ask(port, simulator, command, !answer.isEmpty()), answer);
+}
+
+void TestSimulator::bootLoaderMovedToAnotherRate_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("lineRate");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("boot loader at 19200, probe at 19200") << Mode::BootLoader << 19200 << QByteArray("q9");
+    QTest::newRow("boot loader at 19200, probe at 38400") << Mode::BootLoader << 38400 << QByteArray();
+    QTest::newRow("main firmware keeps its own rate") << Mode::MainFirmware << 9600 << QByteArray("Q9");
+}
+
+void TestSimulator::bootLoaderMovedToAnotherRate()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, lineRate);
+    QFETCH(QByteArray, answer);
+    Q9Simulator simulator;
+    QVERIFY(simulator.start());
+    simulator.setRate(9600);
+    simulator.setBootLoaderRate(19200);
+    simulator.setMode(mode);
+    QCOMPARE(simulator.listeningRate(), mode == Mode::BootLoader ? 19200 : 9600);
+    Port port(simulator.slavePath());
+    QVERIFY(port.setRate(lineRate));
+    QCOMPARE(ask(port, simulator, ";=", !answer.isEmpty()), answer);
 }
 
 void TestSimulator::revisionAnswers_data()

@@ -300,9 +300,10 @@ void TestWindowDesign::designTable()
     row("TabPanel1", OnWindow, {8, 3, 583, 554}, grows, grows, "");
 
     row("StaticText18", PortPage, {89, 93, 311, 20}, fixed, fixed, "Choose Serial Port connected to Q9:");
-    row("SerialPortMenu", PortPage, {89, 125, 142, 20}, fixed, fixed, "");
-    row("PortCheck", PortPage, {88, 173, 19, 20}, fixed, fixed, "", false);
-    row("PortField", PortPage, {112, 173, 117, 20}, fixed, fixed, "/dev/ttyUSB0", false);
+    // Their Open handlers make the list 30 high and show the typed-port controls.
+    row("SerialPortMenu", PortPage, {89, 125, 142, 30}, fixed, fixed, "");
+    row("PortCheck", PortPage, {88, 173, 19, 20}, fixed, fixed, "");
+    row("PortField", PortPage, {112, 173, 117, 20}, fixed, fixed, "/dev/ttyUSB0");
     row("RefreshPortButton", PortPage, {296, 125, 160, 20}, fixed, fixed, "Refresh Port List");
     row("TestCommunicationsButton", PortPage, {296, 173, 160, 20}, fixed, fixed, "Test Communications");
 

@@ -187,7 +187,13 @@ int Q9Simulator::rate() const
 
 int Q9Simulator::listeningRateLocked() const
 {
-    return m_device.mode() == Mode::BootLoader ? kBootLoaderRate : m_rate;
+    return m_device.mode() == Mode::BootLoader ? m_bootLoaderRate : m_rate;
+}
+
+void Q9Simulator::setBootLoaderRate(int rate)
+{
+    std::lock_guard lock(m_mutex);
+    m_bootLoaderRate = rate;
 }
 
 int Q9Simulator::listeningRate() const

@@ -84,8 +84,12 @@ public:
     // The main firmware's rate: 38400, 19200, 9600 or 4800.
     void setRate(int rate);
     int rate() const;
-    // The rate the device hears at now; the boot loader's is always 38400.
+    // The rate the device hears at now: the main firmware's, or the boot
+    // loader's in that mode.
     int listeningRate() const;
+    // The boot loader's rate: 38400 (kBootLoaderRate) unless changed, for a
+    // device built another way.
+    void setBootLoaderRate(int rate);
 
     void setMode(Mode mode);
     Mode mode() const;
@@ -172,6 +176,7 @@ private:
 
     Q9Device m_device;
     int m_rate = 38400;
+    int m_bootLoaderRate = kBootLoaderRate;
     bool m_pacing = false;
     int m_replyDelayMs = 0;
     bool m_silent = false;

@@ -38,6 +38,9 @@ void Window1::AddMenuHandlers()
 
 void Window1::OpenControls()
 {
+    SerialPortMenu_Open();
+    PortCheck_Open();
+    PortField_Open();
     StaticText19_Open();
     TesterField_Open();
     GroupBox4_Open();
@@ -57,8 +60,15 @@ void Window1::Event_Close()
 {
 }
 
+void Window1::CloseControls()
+{
+    SerialPortMenu_Close();
+}
+
 void Window1::closeEvent(QCloseEvent* event)
 {
+    // The controls close before the window, so what they record is saved.
+    CloseControls();
     Event_Close();
     event->accept();
 }

@@ -226,8 +226,15 @@ private:
     void AddMenuHandlers();
     // Binds the activity log's events; runs right after the log is created.
     void BindStatusFieldEvents();
-    // Runs the Open handlers of the controls that have one.
+    // Run the Open and Close handlers of the controls that have one.
     void OpenControls();
+    void CloseControls();
+    // Fills the "Installed in Q9" column and the configuration buttons after a device check.
+    void showInstalledRevisions(bool read, const QString& unreadText);
+    void showMainTitle();
+    // The seven Load boxes, MCU first; one rule for all their Action handlers.
+    QVector<QCheckBox*> itemChecks() const;
+    void itemCheckChanged(QCheckBox* box);
 
     QWidget* m_content = nullptr;
     DesignLayout* m_layout = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/main/Window1.h"
 
+#include "platform/ControlEvents.h"
 #include "platform/PictureBox.h"
 #include "platform/ProgramRunner.h"
 #include "platform/SerialPort.h"
@@ -189,14 +190,18 @@ void Window1::CreateControls()
     SerialPortMenu = named(new QComboBox(portPage), "SerialPortMenu");
     SerialPortMenu->setToolTip(QStringLiteral("Choose port connected to the Q9"));
     m_layout->place(SerialPortMenu, QRect(89, 125, 142, 20), kNoLock);
+    connect(SerialPortMenu, &QComboBox::currentIndexChanged, this, &Window1::SerialPortMenu_Change);
 
     PortCheck = named(new QCheckBox(portPage), "PortCheck");
     PortCheck->hide();
     m_layout->place(PortCheck, QRect(88, 173, 19, 20), kNoLock);
+    connect(PortCheck, &QCheckBox::toggled, this, &Window1::PortCheck_Action);
 
     PortField = named(new QLineEdit(QStringLiteral("/dev/ttyUSB0"), portPage), "PortField");
     PortField->hide();
     m_layout->place(PortField, QRect(112, 173, 117, 20), kNoLock);
+    connect(PortField, &QLineEdit::textChanged, this, &Window1::PortField_TextChange);
+    ControlEvents::onLostFocus(PortField, [this] { PortField_LostFocus(); });
 
     // ---- Firmware page: folder ----
     StaticText1 = header(firmwarePage, "StaticText1", QStringLiteral("Folder Location"));
@@ -308,6 +313,13 @@ void Window1::CreateControls()
     FPGA2check = loadCheck("FPGA2check", 4);
     FPGA3check = loadCheck("FPGA3check", 5);
     FPGA4check = loadCheck("FPGA4check", 6);
+    connect(SVGAcheck, &QCheckBox::toggled, this, &Window1::SVGAcheck_Action);
+    connect(MCUcheck, &QCheckBox::toggled, this, &Window1::MCUcheck_Action);
+    connect(FPGA0check, &QCheckBox::toggled, this, &Window1::FPGA0check_Action);
+    connect(FPGA1check, &QCheckBox::toggled, this, &Window1::FPGA1check_Action);
+    connect(FPGA2check, &QCheckBox::toggled, this, &Window1::FPGA2check_Action);
+    connect(FPGA3check, &QCheckBox::toggled, this, &Window1::FPGA3check_Action);
+    connect(FPGA4check, &QCheckBox::toggled, this, &Window1::FPGA4check_Action);
 
     LoadText = tableLabel(DownloadGroup, "LoadText", QStringLiteral("Load"), Qt::AlignLeft);
     LoadText->hide();
@@ -418,9 +430,11 @@ void Window1::CreateControls()
     RefreshPortButton = button(portPage, "RefreshPortButton", QStringLiteral("Refresh Port List"));
     RefreshPortButton->setToolTip(QStringLiteral("Refresh available port list after plugging in a USB to Serial Adapter"));
     m_layout->place(RefreshPortButton, QRect(296, 125, 160, 20), kLeftTop);
+    connect(RefreshPortButton, &QPushButton::clicked, this, &Window1::RefreshPortButton_Action);
 
     TestCommunicationsButton = button(portPage, "TestCommunicationsButton", QStringLiteral("Test Communications"));
     m_layout->place(TestCommunicationsButton, QRect(296, 173, 160, 20), kLeftTop);
+    connect(TestCommunicationsButton, &QPushButton::clicked, this, &Window1::TestCommunicationsButton_Action);
 
     // ---- Command Tester and Capture Image buttons ----
     EditMacrosButton = button(testerPage, "EditMacrosButton", QStringLiteral("Edit Macros"));

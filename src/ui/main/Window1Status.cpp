@@ -5,10 +5,12 @@
 #include "platform/Clock.h"
 #include "platform/ControlEvents.h"
 #include "platform/TextArea.h"
+#include "ui/dialogs/MyMsgBoxWin.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextCursor>
@@ -103,4 +105,14 @@ bool Window1::StatusField_KeyDown(const QString& key)
         cursor.removeSelectedText();
     }
     return false;
+}
+
+void Window1::MyMsgBox(const QString& message)
+{
+    MyMsgBoxWin* window = MyMsgBoxWin::instance();
+    window->MyMsgBoxText->setText(message);
+    // Shown without waiting; an open window is reused and brought to the front.
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

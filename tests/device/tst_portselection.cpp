@@ -1,0 +1,263 @@
+#include "ModalDriver.h"
+#include "RawPty.h"
+
+#include "app/Globals.h"
+#include "platform/SerialPort.h"
+#include "ui/main/Window1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+// The Port page as the device owner uses it, with pseudo-terminals standing
+// in for serial adapters. Which port is open is seen by the bytes that reach it.
+class TestPortSelection : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void choosingARowOpensItsPort();
+    void choosingARowClearsTheTypedOption();
+    void aRowThatCannotBeOpenedIsReportedAndStillChosen();
+    void typedPortOpensWhenTheBoxIsChecked();
+    void checkingWithAnEmptyFieldKeepsTheCurrentPort();
+    void leavingAnEditedFieldActsOnlyOnce_data();
+    void leavingAnEditedFieldActsOnlyOnce();
+    void uncheckingTheOptionClosesAnyPort();
+    void refreshReopensTheChosenRow();
+    void refreshWithNoChosenRowOpensNothing();
+    void refreshAfterThePortListShrankChoosesNothing();
+    void duringStartUpAChoiceDoesNothing();
+
+private:
+    Window1* w() const { return Window1::instance(); }
+    int rowOf(const QString& name) const { return w()->SerialPortMenu->findText(name); }
+    // Sends a marker through the program's port and says which adapter got it.
+    QString whoHears();
+    QStringList messagesDuring(const std::function<void()>& action);
+
+    std::unique_ptr<RawPty> m_a, m_b;
+};
+
+void TestPortSelection::initTestCase()
+{
+    Globals::appHelpFolder = QDir::tempPath();
+}
+
+void TestPortSelection::init()
+{
+    m_a = std::make_unique<RawPty>();
+    m_b = std::make_unique<RawPty>();
+    QVERIFY(m_a->ok() && m_b->ok());
+    SerialPort::clearExtraPorts();
+    SerialPort::addExtraPort("q9adapterA", m_a->slavePath());
+    SerialPort::addExtraPort("q9adapterB", m_b->slavePath());
+    SerialPort::addExtraPort("q9gone", "/dev/q9-no-such-adapter");
+    Globals::m_PortCheck = false;
+    w()->PortCheck->setChecked(false);
+    w()->m_Port = -1;
+    w()->m_PortName.clear();
+    w()->RefreshPortButton_Action();
+    w()->Serial1->close();
+}
+
+void TestPortSelection::cleanup()
+{
+    w()->Serial1->close();
+    SerialPort::clearExtraPorts();
+}
+
+QString TestPortSelection::whoHears()
+{
+    if (!w()->Serial1->isOpen())
+        return "closed";
+    w()->Serial1->write("ping");
+    QStringList heard;
+    if (m_a->receive(100) == "ping")
+        heard << "A";
+    if (m_b->receive(100) == "ping")
+        heard << "B";
+    return heard.join(",");
+}
+
+QStringList TestPortSelection::messagesDuring(const std::function<void()>& action)
+{
+    QStringList seen;
+    auto collect = std::make_unique<ModalDriver>(ModalDriver::Modal, [&seen](QWidget* box) {
+        if (auto* m = qobject_cast<QMessageBox*>(box))
+            seen << m->text();
+        box->close();
+    }, 300);
+    action();
+    QTest::qWait(30);
+    return seen;
+}
+
+void TestPortSelection::choosingARowOpensItsPort()
+{
+    QStringList messages = messagesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA")); });
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(whoHears(), QString("A"));
+    QCOMPARE(w()->m_Port, qint64(rowOf("q9adapterA")));
+    QCOMPARE(w()->m_PortName, QString("q9adapterA"));
+
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterB"));
+    QCOMPARE(whoHears(), QString("B"));
+    QCOMPARE(w()->m_PortName, QString("q9adapterB"));
+}
+
+void TestPortSelection::choosingARowClearsTheTypedOption()
+{
+    w()->PortField->setText(m_b->slavePath());
+    w()->PortCheck->setChecked(true);
+    QCOMPARE(whoHears(), QString("B"));
+    QVERIFY(Globals::m_PortCheck);
+
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));
+    QVERIFY(!w()->PortCheck->isChecked());
+    QVERIFY(!Globals::m_PortCheck);
+    QCOMPARE(whoHears(), QString("A"));
+}
+
+void TestPortSelection::aRowThatCannotBeOpenedIsReportedAndStillChosen()
+{
+    w()->PortField->setText(m_b->slavePath());
+    w()->PortCheck->setChecked(true);
+    const QStringList messages = messagesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9gone")); });
+    QCOMPARE(messages, QStringList{"Unable to open serial port q9gone"});
+    // The option is cleared before the open is tried.
+    QVERIFY(!Globals::m_PortCheck);
+    QCOMPARE(w()->m_PortName, QString("q9gone"));
+    QCOMPARE(w()->m_Port, qint64(rowOf("q9gone")));
+    QCOMPARE(whoHears(), QString("closed"));
+}
+
+void TestPortSelection::typedPortOpensWhenTheBoxIsChecked()
+{
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));
+    w()->PortField->setText(m_b->slavePath());
+    QCOMPARE(Globals::m_PortField, m_b->slavePath());
+    w()->PortCheck->setChecked(true);
+    QCOMPARE(whoHears(), QString("B"));
+    // The list keeps its choice.
+    QCOMPARE(w()->m_PortName, QString("q9adapterA"));
+    QCOMPARE(w()->SerialPortMenu->currentText(), QString("q9adapterA"));
+
+    w()->PortCheck->setChecked(false);
+    w()->PortField->setText("/dev/q9-no-such-tty");
+    const QStringList messages = messagesDuring([this] { w()->PortCheck->setChecked(true); });
+    QCOMPARE(messages, QStringList{"Unable to open serial port /dev/q9-no-such-tty"});
+    QCOMPARE(whoHears(), QString("closed"));
+}
+
+void TestPortSelection::checkingWithAnEmptyFieldKeepsTheCurrentPort()
+{
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));
+    w()->PortField->setText("");
+    const QStringList messages = messagesDuring([this] { w()->PortCheck->setChecked(true); });
+    QVERIFY(messages.isEmpty());
+    QVERIFY(Globals::m_PortCheck);
+    QCOMPARE(whoHears(), QString("A"));
+}
+
+void TestPortSelection::leavingAnEditedFieldActsOnlyOnce_data()
+{
+    QTest::addColumn<bool>("boxChecked");
+    QTest::addColumn<QString>("afterLeaving");
+    QTest::newRow("box checked: the typed port opens") << true << "B";
+    QTest::newRow("box unchecked: the port closes") << false << "closed";
+}
+
+void TestPortSelection::leavingAnEditedFieldActsOnlyOnce()
+{
+    QFETCH(bool, boxChecked);
+    QFETCH(QString, afterLeaving);
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));
+    if (boxChecked) {
+        w()->PortField->setText("");
+        w()->PortCheck->setChecked(true);   // empty field: the list's port stays open
+    }
+    w()->PortField_LostFocus();             // settle any earlier edit
+    w()->PortField->setText(m_b->slavePath());
+    w()->PortField_LostFocus();
+    QCOMPARE(whoHears(), afterLeaving);
+    QVERIFY(!w()->bPortFieldChange);
+
+    // Leaving again without an edit does nothing.
+    w()->SerialPortMenu->setCurrentIndex(-1);
+    w()->Serial1->close();
+    w()->Serial1->assignName(m_a->slavePath());
+    QVERIFY(w()->Serial1->open());
+    w()->PortField_LostFocus();
+    QCOMPARE(whoHears(), QString("A"));
+}
+
+void TestPortSelection::uncheckingTheOptionClosesAnyPort()
+{
+    w()->PortField->setText("");
+    w()->PortCheck->setChecked(true);
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));   // clears the box, opens A
+    QCOMPARE(whoHears(), QString("A"));
+    w()->PortCheck->setChecked(true);                            // empty field: A stays
+    QCOMPARE(whoHears(), QString("A"));
+    w()->PortCheck->setChecked(false);
+    QCOMPARE(whoHears(), QString("closed"));
+    QCOMPARE(w()->SerialPortMenu->currentText(), QString("q9adapterA"));
+}
+
+void TestPortSelection::refreshReopensTheChosenRow()
+{
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterB"));
+    w()->PortField->setText("");
+    w()->PortCheck->setChecked(true);
+    w()->PortCheck->setChecked(false);   // closes the port
+    QCOMPARE(whoHears(), QString("closed"));
+    const int rows = w()->SerialPortMenu->count();
+    w()->RefreshPortButton->click();
+    QCOMPARE(w()->SerialPortMenu->count(), rows);
+    QCOMPARE(w()->SerialPortMenu->currentText(), QString("q9adapterB"));
+    QCOMPARE(whoHears(), QString("B"));
+}
+
+void TestPortSelection::refreshWithNoChosenRowOpensNothing()
+{
+    QCOMPARE(w()->m_Port, qint64(-1));
+    w()->RefreshPortButton->click();
+    QCOMPARE(w()->SerialPortMenu->currentIndex(), -1);
+    QCOMPARE(w()->SerialPortMenu->currentText(), QString());
+    QCOMPARE(whoHears(), QString("closed"));
+    QCOMPARE(w()->m_Port, qint64(-1));
+}
+
+void TestPortSelection::refreshAfterThePortListShrankChoosesNothing()
+{
+    messagesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9gone")); });
+    const qint64 chosen = w()->m_Port;
+    QVERIFY(chosen >= 2);
+    // Both adapters and the gone one are unplugged: the saved index has no row.
+    SerialPort::clearExtraPorts();
+    const QStringList messages = messagesDuring([this] { w()->RefreshPortButton->click(); });
+    QVERIFY(messages.isEmpty());
+    QVERIFY(w()->SerialPortMenu->count() < chosen + 1);
+    QCOMPARE(w()->SerialPortMenu->currentIndex(), -1);
+    QCOMPARE(w()->m_Port, chosen);
+    QCOMPARE(whoHears(), QString("closed"));
+}
+
+void TestPortSelection::duringStartUpAChoiceDoesNothing()
+{
+    w()->mStartup = true;
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));
+    w()->mStartup = false;
+    QCOMPARE(whoHears(), QString("closed"));
+    QCOMPARE(w()->m_Port, qint64(-1));
+    QCOMPARE(w()->m_PortName, QString());
+}
+
+QTEST_MAIN(TestPortSelection)
+#include "tst_portselection.moc"
