@@ -50,7 +50,7 @@ constexpr qsizetype kRevisionLength = 5;
 const QString kRefusal = QStringLiteral("#;");
 const QString kAnswerEnd = QStringLiteral(";");
 
-// Below 01.10 the MCU firmware knows nothing of the SVGA and the FPGAs.
+// From MCU revision 01.10 on the SVGA and the FPGAs can be asked.
 constexpr double kSvgaMinimumMcu = 110;
 // What the device reports for an item that is not there.
 constexpr double kAbsentNumber = 9999;
@@ -86,7 +86,7 @@ void collectAnswer(Answer& answer, qint64 sentAt, Read read, Done done)
     for (;;) {
         Clock::SleepMs(kPollMs);
         answer += read();
-        if (Clock::Ticks() - sentAt > kAnswerTicks || done(answer))
+        if (done(answer) || Clock::Ticks() - sentAt > kAnswerTicks)
             return;
     }
 }

@@ -141,6 +141,9 @@ void TestDeviceCheck::typedPortLeavesThePortPartEmpty()
     QVERIFY(w()->CheckQ9Version());
     QCOMPARE(logLines(), QString("Q9 MCU revision 01.23.  RS232 speed 38400 bit/s"));
     QCOMPARE(w()->windowTitle(), QString("Vantrell Q9 Utility Revision 1.19.9.6 on  at 38400 bit/s"));
+
+    w()->TestCommunicationsButton->click();
+    QCOMPARE(message(), QString("Q9 MCU Revision 01.23. \n RS232 speed 38400 bit/s."));
 }
 
 void TestDeviceCheck::bootLoaderIsReportedAndTheColumnCleared()

@@ -169,6 +169,8 @@ private slots:
     void bootLoaderIsLookedForAt38400Only();
     void silentBootLoaderProbeLeavesTheStateUnknownAt38400();
     void silentPortIsProbedOnceAtEveryRate();
+    void senseBaudRateMakesAtLeastOnePass_data();
+    void senseBaudRateMakesAtLeastOnePass();
 
     // Refresh and its retries.
     void bootLoaderIsReadOnceThenLeftAlone_data();
@@ -374,6 +376,32 @@ void TestRadioState::silentPortIsProbedOnceAtEveryRate()
     QCOMPARE(logLines(), QStringList());
 }
 
+void TestRadioState::senseBaudRateMakesAtLeastOnePass_data()
+{
+    QTest::addColumn<qint64>("passes");
+    QTest::addColumn<int>("probesPerRate");
+    QTest::newRow("one pass") << qint64(1) << 1;
+    QTest::newRow("two passes") << qint64(2) << 2;
+    // No count of passes may leave the loop without end.
+    QTest::newRow("zero passes: one") << qint64(0) << 1;
+    QTest::newRow("negative passes: one") << qint64(-1) << 1;
+}
+
+void TestRadioState::senseBaudRateMakesAtLeastOnePass()
+{
+    QFETCH(qint64, passes);
+    QFETCH(int, probesPerRate);
+    Clock::setSpeedupForTests(kSilenceSpeedup);
+    m_sim->setSilent(true);
+    Globals::m_dwBaudRate = 38400;
+
+    QCOMPARE(RadioState::SenseBaudRate(passes), 0.0);
+
+    QCOMPARE(Globals::m_dwBaudRate, 0.0);
+    for (int rate : {38400, 19200, 9600, 4800})
+        QCOMPARE(int(m_sim->receivedAt(rate).count(";=")), probesPerRate);
+}
+
 // ---- Refresh and its retries ----
 
 void TestRadioState::bootLoaderIsReadOnceThenLeftAlone_data()
@@ -413,6 +441,9 @@ void TestRadioState::bootLoaderIsReadOnceThenLeftAlone()
     QCOMPARE(Globals::m_FirmwareStatus, QString("BootLoader"));
     QCOMPARE(Globals::m_dwBaudRate, 38400.0);
     QCOMPARE(Globals::m_dwMcuVersion, keptMcu);
+    // Nothing was read after the retry's sense: not even the items that a
+    // low MCU number would mark absent.
+    QCOMPARE(itemTexts(), QStringList(7, kNotRead));
 }
 
 void TestRadioState::refreshTriesAgainUpToItsCount_data()
