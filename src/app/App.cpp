@@ -1,7 +1,7 @@
 #include "app/App.h"
 
 #include "app/Globals.h"
-#include "ui/main/Window1.h"
+#include "ui/dialogs/HelpEngine.h"
 
 #include <QDir>
 
@@ -11,6 +11,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Q9 Utility"));
 }
 
+// The engine's viewer is a window, so it goes before the application does.
+App::~App() = default;
+
 QString App::ShortVersion() { return QStringLiteral("1.19.9.6"); }
 
 App* App::instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
@@ -19,6 +22,7 @@ void App::Event_Open()
 {
     // Beside the program, not in the working folder.
     Globals::appHelpFolder = QDir(applicationDirPath()).filePath(QStringLiteral("Help"));
-    // The main window's open step must find the help folder set.
-    Window1::instance();
+    // The engine's set-up reads the main window's place, which creates the
+    // main window; its open step must find the help folder set.
+    m_helpEngine = std::make_unique<HelpEngine>();
 }

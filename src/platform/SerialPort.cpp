@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <termios.h>
+
 namespace {
 QList<SerialPort::PortEntry>& extraPorts()
 {
@@ -14,6 +16,27 @@ QList<SerialPort::PortEntry>& extraPorts()
 // A write that cannot leave within this time is taken as failed (a vanished
 // adapter buffers writes forever).
 constexpr int kWriteTimeoutMs = 2000;
+
+// Bytes a UTF-8 character takes, judged by its first byte; a stray
+// continuation byte or an invalid lead counts as one.
+int utf8Length(unsigned char lead)
+{
+    return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// How much of the bytes can be decoded now: a character whose last bytes
+// have not arrived yet stays for the next read.
+qsizetype completeUtf8Prefix(const QByteArray& bytes)
+{
+    qsizetype start = bytes.size();
+    for (int back = 0; back < 4 && start > 0; ++back) {
+        --start;
+        const auto b = static_cast<unsigned char>(bytes[start]);
+        if ((b & 0xC0) != 0x80)
+            return start + utf8Length(b) > bytes.size() ? start : bytes.size();
+    }
+    return bytes.size();
+}
 }
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this))
@@ -23,7 +46,9 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(new QSerialPor
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
-    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::DataAvailable);
+    // Queued: the polling reads let data in from inside waitForReadyRead, and
+    // the data-arrival handler must not run there and take a poll's answer.
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::DataAvailable, Qt::QueuedConnection);
     connect(m_port, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onError(int(e)); });
 }
@@ -159,7 +184,12 @@ bool SerialPort::writeBytes(const QByteArray& bytes)
         m_port->waitForBytesWritten(int(kWriteTimeoutMs - clock.elapsed()));
     if (m_port->error() == QSerialPort::TimeoutError)
         m_port->clearError();
-    return m_port->isOpen() && m_port->bytesToWrite() == 0;
+    if (!m_port->isOpen() || m_port->bytesToWrite() > 0)
+        return false;
+    // Out of Qt's buffer is not yet out of the driver's: a reset or a rate
+    // change right after the write must not cut it short.
+    ::tcdrain(int(m_port->handle()));
+    return true;
 }
 
 void SerialPort::pull()
@@ -179,32 +209,30 @@ QByteArray SerialPort::readAllBytes()
     return m_port->isOpen() ? m_port->readAll() : QByteArray();
 }
 
-QString SerialPort::readAll() { return QString::fromUtf8(readAllBytes()); }
+QString SerialPort::readAll()
+{
+    pull();
+    if (!m_port->isOpen())
+        return {};
+    const QByteArray arrived = m_port->peek(m_port->bytesAvailable());
+    return QString::fromUtf8(m_port->read(completeUtf8Prefix(arrived)));
+}
 
 QString SerialPort::read(int count)
 {
     pull();
     if (!m_port->isOpen() || count <= 0)
         return {};
-    // Take whole UTF-8 characters: a lead byte brings its continuation bytes.
-    QByteArray out;
-    int chars = 0;
-    while (chars < count && m_port->bytesAvailable() > 0) {
-        char c;
-        m_port->getChar(&c);
-        out.append(c);
-        const auto lead = static_cast<unsigned char>(c);
-        int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        while (more-- > 0 && m_port->bytesAvailable() > 0) {
-            const QByteArray next = m_port->peek(1);
-            if ((static_cast<unsigned char>(next[0]) & 0xC0) != 0x80)
-                break;
-            m_port->getChar(&c);
-            out.append(c);
-        }
-        ++chars;
+    // Whole characters only; one whose bytes are still on their way waits.
+    const QByteArray arrived = m_port->peek(m_port->bytesAvailable());
+    qsizetype taken = 0;
+    for (int chars = 0; chars < count && taken < arrived.size(); ++chars) {
+        const int length = utf8Length(static_cast<unsigned char>(arrived[taken]));
+        if (taken + length > arrived.size())
+            break;
+        taken += length;
     }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(m_port->read(taken));
 }
 
 QByteArray SerialPort::lookAhead()

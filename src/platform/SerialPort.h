@@ -54,12 +54,15 @@ public:
     bool writeBytes(const QByteArray& bytes);
 
     QByteArray readAllBytes();
-    QString readAll();            // decoded as UTF-8
-    QString read(int count);      // up to count characters, decoded as UTF-8
+    // Decoded as UTF-8; a character whose bytes are still arriving waits for
+    // the next read.
+    QString readAll();
+    QString read(int count);      // up to count whole characters
     QByteArray lookAhead();       // what has arrived, left in the buffer
     qint64 bytesAvailable();
 
 signals:
+    // Data arrived; raised from the event loop, never inside a read.
     void DataAvailable();
 
 private:

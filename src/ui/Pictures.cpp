@@ -25,4 +25,22 @@ const QImage& icon48()
     return picture;
 }
 
+const QImage& bookblue()
+{
+    static const QImage picture = loadResource(QStringLiteral(":/bookblue.png"));
+    return picture;
+}
+
+const QImage& bookblueopen()
+{
+    static const QImage picture = loadResource(QStringLiteral(":/bookblueopen.png"));
+    return picture;
+}
+
+const QImage& docwhite()
+{
+    static const QImage picture = loadResource(QStringLiteral(":/docwhite.png"));
+    return picture;
+}
+
 }

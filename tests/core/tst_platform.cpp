@@ -24,6 +24,8 @@ private slots:
     void lookAheadKeepsReadTakesOneCharacter();
     void flushDiscardsWhatArrivedUnread();
     void rawBytesPassUnchanged();
+    void characterSplitAcrossReadsWaitsForItsLastByte();
+    void dataArrivalIsRaisedFromTheEventLoopNotInsideAPoll();
     void requestToSendOnAPtyIsHarmless();
     void extraListEntryCanBeChosenByIndex();
     void unpluggedPortClosesAndFailsQuietly();
@@ -151,6 +153,42 @@ void TestPlatform::rawBytesPassUnchanged()
     QCOMPARE(seen, all);
     pty.send(all);
     QCOMPARE(pollFor(port, 256), all);
+}
+
+void TestPlatform::characterSplitAcrossReadsWaitsForItsLastByte()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    pty.send("#RV\xC3");
+    QTRY_COMPARE_WITH_TIMEOUT(port.lookAhead().size(), qsizetype(4), 500);
+    QCOMPARE(port.readAll(), QString("#RV"));
+    QCOMPARE(port.read(1), QString());
+    pty.send("\xA9;");
+    QTRY_COMPARE_WITH_TIMEOUT(port.lookAhead().size(), qsizetype(3), 500);
+    QCOMPARE(port.read(1), QString::fromUtf8("\xC3\xA9"));
+    QCOMPARE(port.readAll(), QString(";"));
+}
+
+void TestPlatform::dataArrivalIsRaisedFromTheEventLoopNotInsideAPoll()
+{
+    RawPty pty;
+    SerialPort port;
+    port.assignName(pty.slavePath());
+    QVERIFY(port.open());
+    int raised = 0;
+    QByteArray takenByHandler;
+    connect(&port, &SerialPort::DataAvailable, this, [&] {
+        ++raised;
+        takenByHandler += port.readAllBytes();
+    });
+    pty.send("#RVM01.36;");
+    // A polling reader gets the answer; the handler has not run under it.
+    QCOMPARE(pollFor(port, 10), QByteArray("#RVM01.36;"));
+    QCOMPARE(raised, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(raised >= 1, 500);
+    QCOMPARE(takenByHandler, QByteArray());
 }
 
 void TestPlatform::requestToSendOnAPtyIsHarmless()

@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "Q9Simulator.h"
 
 #include "app/Globals.h"
@@ -14,9 +15,26 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
+using q9sim::Fault;
 using q9sim::Item;
 using q9sim::Mode;
+
+namespace {
+
+QString failureLine(const QString& command)
+{
+    return "Failed to get proper response to " + command + " command";
+}
+
+// The same line once for every attempt of the device link.
+QString repeatedLines(const QString& line, int count)
+{
+    return QStringList(count, line).join(u'\n');
+}
+
+}
 
 // "Test Communications" and the version check, against a simulated Q9 that
 // the list offers as "/dev/ttyUSB0".
@@ -31,10 +49,13 @@ private slots:
     void mainFirmwareIsReportedEverywhere();
     void typedPortLeavesThePortPartEmpty();
     void bootLoaderIsReportedAndTheColumnCleared();
+    void mainFirmwareWhoseReadingFailsClearsTheColumn_data();
+    void mainFirmwareWhoseReadingFailsClearsTheColumn();
     void silentPortIsReportedAsNotResponding();
     void configurationButtonsFollowTheMcuRevision();
     void failedCheckDuringStartUpKeepsTheColumn();
     void deviceTestNeverBeeps();
+    void testButtonIsDisabledWhileTheTestRuns();
 
 private:
     Window1* w() const { return Window1::instance(); }
@@ -43,6 +64,19 @@ private:
     QString message() const
     {
         return MyMsgBoxWin::existing() ? MyMsgBoxWin::existing()->MyMsgBoxText->text() : QString("<no window>");
+    }
+    bool configurationEnabled() const
+    {
+        return w()->SaveConfigButton->isEnabled() && w()->RestoreConfigButton->isEnabled();
+    }
+    bool configurationDisabled() const
+    {
+        return !w()->SaveConfigButton->isEnabled() && !w()->RestoreConfigButton->isEnabled();
+    }
+    void enableConfiguration()
+    {
+        w()->SaveConfigButton->setEnabled(true);
+        w()->RestoreConfigButton->setEnabled(true);
     }
 
     std::unique_ptr<q9sim::Q9Simulator> m_sim;
@@ -124,7 +158,7 @@ void TestDeviceCheck::mainFirmwareIsReportedEverywhere()
     QCOMPARE(installed(), (QStringList{"01.23", "01.05", "01.12", "01.07", "01.03", "01.01", "01.00"}));
     QVERIFY(w()->TestCommunicationsButton->isEnabled());
     // Below 01.35 the configuration stays out of reach.
-    QVERIFY(!w()->SaveConfigButton->isEnabled());
+    QVERIFY(configurationDisabled());
 
     w()->StatusField->clear();
     QVERIFY(w()->CheckQ9Version());
@@ -149,55 +183,111 @@ void TestDeviceCheck::typedPortLeavesThePortPartEmpty()
 void TestDeviceCheck::bootLoaderIsReportedAndTheColumnCleared()
 {
     m_sim->setMode(Mode::BootLoader);
-    w()->SaveConfigButton->setEnabled(true);
+    enableConfiguration();
     const QString title = w()->windowTitle();
     w()->TestCommunicationsButton->click();
     QCOMPARE(message(), QString("Q9 boot loader is ready for firmware load. RS232 38400 bps."));
-    QVERIFY(logLines().endsWith("Q9 boot loader is ready for firmware load."));
+    // The first attempt takes the boot loader for the main firmware and
+    // fails to read it; the retry finds the boot loader and reads nothing.
+    QCOMPARE(logLines(), failureLine("#RVM;") + "\nQ9 boot loader is ready for firmware load.");
     QCOMPARE(installed(), QStringList(7, "--"));
-    QVERIFY(!w()->SaveConfigButton->isEnabled());
+    QVERIFY(configurationDisabled());
     QCOMPARE(w()->windowTitle(), title);
 
     w()->StatusField->clear();
+    enableConfiguration();
     QVERIFY(!w()->CheckQ9Version());
-    QVERIFY(logLines().endsWith("Q9 boot loader is waiting for firmware load."));
+    QCOMPARE(logLines(), failureLine("#RVM;") + "\nQ9 boot loader is waiting for firmware load.");
     QCOMPARE(installed(), QStringList(7, "---"));
+    QVERIFY(configurationDisabled());
+    QCOMPARE(w()->windowTitle(), title);
+}
+
+void TestDeviceCheck::mainFirmwareWhoseReadingFailsClearsTheColumn_data()
+{
+    QTest::addColumn<QByteArray>("refused");
+    QTest::addColumn<int>("mcu");
+    QTest::addColumn<QString>("revision");
+
+    // Nothing read: the texts show the MCU as not read.
+    QTest::newRow("every MCU query refused") << QByteArray("#RVM;") << 123 << "--";
+    // Read far enough to enable the configuration, had the outcome been true.
+    QTest::newRow("only the last query refused") << QByteArray("#RVF04;") << 140 << "01.40";
+}
+
+void TestDeviceCheck::mainFirmwareWhoseReadingFailsClearsTheColumn()
+{
+    QFETCH(QByteArray, refused);
+    QFETCH(int, mcu);
+    QFETCH(QString, revision);
+    m_sim->setRevision(Item::Mcu, mcu);
+    m_sim->injectFault(refused, Fault::refuse());
+    enableConfiguration();
+    w()->setWindowTitle("before");
+    const QString failure = failureLine(QString::fromLatin1(refused));
+    const QString title = "Vantrell Q9 Utility Revision 1.19.9.6 on /dev/ttyUSB0 at 38400 bit/s";
+
+    w()->TestCommunicationsButton->click();
+
+    QCOMPARE(Globals::m_FirmwareStatus, QString("Main"));
+    QCOMPARE(message(), "Q9 MCU Revision " + revision + ". \n/dev/ttyUSB0 RS232 speed 38400 bit/s.");
+    // Two attempts, each with the link's own line, then the test's.
+    QCOMPARE(logLines(), repeatedLines(failure, 2) + "\nQ9 MCU Revision " + revision
+                             + ". /dev/ttyUSB0 RS232 speed 38400 bit/s");
+    QCOMPARE(w()->windowTitle(), title);
+    QCOMPARE(installed(), QStringList(7, "--"));
+    QVERIFY(configurationDisabled());
+    QVERIFY(w()->TestCommunicationsButton->isEnabled());
+
+    w()->StatusField->clear();
+    enableConfiguration();
+    w()->setWindowTitle("before");
+    QVERIFY(!w()->CheckQ9Version());
+    QCOMPARE(logLines(), repeatedLines(failure, 3) + "\nQ9 MCU revision " + revision
+                             + ". /dev/ttyUSB0 RS232 speed 38400 bit/s");
+    QCOMPARE(w()->windowTitle(), title);
+    QCOMPARE(installed(), QStringList(7, "---"));
+    QVERIFY(configurationDisabled());
 }
 
 void TestDeviceCheck::silentPortIsReportedAsNotResponding()
 {
     m_sim->setSilent(true);
+    enableConfiguration();
     w()->TestCommunicationsButton->click();
     QCOMPARE(message(), QString("Q9 is not responding."));
     QCOMPARE(logLines(), QString());   // the test reports in its window only
     QCOMPARE(installed(), QStringList(7, "--"));
+    QVERIFY(configurationDisabled());
     QVERIFY(w()->TestCommunicationsButton->isEnabled());
 
+    enableConfiguration();
     QVERIFY(!w()->CheckQ9Version());
     QCOMPARE(logLines(), QString("Q9 is not responding."));
     QCOMPARE(installed(), QStringList(7, "---"));
+    QVERIFY(configurationDisabled());
 }
 
 void TestDeviceCheck::configurationButtonsFollowTheMcuRevision()
 {
     m_sim->setRevision(Item::Mcu, 135);
     QVERIFY(w()->CheckQ9Version());
-    QVERIFY(w()->SaveConfigButton->isEnabled() && w()->RestoreConfigButton->isEnabled());
+    QVERIFY(configurationEnabled());
     // A lower revision afterwards leaves them as they were.
     m_sim->setRevision(Item::Mcu, 134);
     QVERIFY(w()->CheckQ9Version());
-    QVERIFY(w()->SaveConfigButton->isEnabled() && w()->RestoreConfigButton->isEnabled());
+    QVERIFY(configurationEnabled());
     // A device that is gone disables them again.
     m_sim->setSilent(true);
     QVERIFY(!w()->CheckQ9Version());
-    QVERIFY(!w()->SaveConfigButton->isEnabled() && !w()->RestoreConfigButton->isEnabled());
+    QVERIFY(configurationDisabled());
 }
 
 void TestDeviceCheck::failedCheckDuringStartUpKeepsTheColumn()
 {
     m_sim->setRevision(Item::Mcu, 140);
     QVERIFY(w()->CheckQ9Version());
-    QVERIFY(w()->SaveConfigButton->isEnabled());
+    QVERIFY(configurationEnabled());
     const QStringList before = installed();
     m_sim->setSilent(true);
     w()->StatusField->clear();
@@ -206,7 +296,7 @@ void TestDeviceCheck::failedCheckDuringStartUpKeepsTheColumn()
     w()->mStartup = false;
     QCOMPARE(logLines(), QString("Q9 is not responding."));
     QCOMPARE(installed(), before);
-    QVERIFY(w()->SaveConfigButton->isEnabled());
+    QVERIFY(configurationEnabled());
 }
 
 void TestDeviceCheck::deviceTestNeverBeeps()
@@ -215,13 +305,59 @@ void TestDeviceCheck::deviceTestNeverBeeps()
     for (QLabel* l : {w()->MCUavailableText, w()->SVGAavailableText, w()->FPGA0availableText, w()->FPGA1availableText,
                       w()->FPGA2availableText, w()->FPGA3availableText, w()->FPGA4availableText})
         l->setText("99.00");
+    // Release notes that would open could only say that the folder has none;
+    // whatever modal window appears is closed and counted, so that the test
+    // fails rather than hangs.
+    Globals::m_FolderPath.clear();
+    QStringList modals;
+    ModalDriver driver(ModalDriver::Modal, [&modals](QWidget* modal) {
+        modals << modal->metaObject()->className();
+        modal->close();
+    }, 60000);
+
     w()->TestCommunicationsButton->click();
+
+    QCOMPARE(modals, QStringList());
     QCOMPARE(Globals::m_FirmwareStatus, QString("Main"));
     QVERIFY(w()->newMCUavailable);
     // The newer files are reported, but without the beep and the release notes.
     QCOMPARE(m_beeps, 0);
-    QVERIFY(logLines().endsWith("New firmware is available for your Q9"));
+    QCOMPARE(logLines(), QString("Q9 MCU Revision 01.23. /dev/ttyUSB0 RS232 speed 38400 bit/s\n"
+                                 "New firmware is available for your Q9"));
     QVERIFY(!w()->mStartup);
+}
+
+void TestDeviceCheck::testButtonIsDisabledWhileTheTestRuns()
+{
+    // The first query is refused once: the link runs the event loop in the
+    // pause before it sends it again, as it does for every line it logs.
+    m_sim->injectFault("#RVM;", Fault::refuse(), 1);
+    int passes = 0;
+    int passesEnabled = 0;
+    bool pressed = false;
+    QTimer everyPass;
+    connect(&everyPass, &QTimer::timeout, [&] {
+        ++passes;
+        if (w()->TestCommunicationsButton->isEnabled())
+            ++passesEnabled;
+        // Once the refusal is in, the user presses the button again.
+        if (!pressed && m_sim->receivedBytes().count("#RVM;") == 1) {
+            pressed = true;
+            w()->TestCommunicationsButton->click();
+        }
+    });
+    everyPass.start(0);
+
+    w()->TestCommunicationsButton->click();
+    everyPass.stop();
+
+    QVERIFY(pressed);
+    QVERIFY(passes > 0);
+    QCOMPARE(passesEnabled, 0);
+    // The press in the middle started no second test.
+    QCOMPARE(m_sim->receivedBytes(), QByteArray(";==#RVM;#RVM;#RVS;#RVF00;#RVF01;#RVF02;#RVF03;#RVF04;"));
+    QCOMPARE(logLines(), QString("Q9 MCU Revision 01.23. /dev/ttyUSB0 RS232 speed 38400 bit/s"));
+    QVERIFY(w()->TestCommunicationsButton->isEnabled());
 }
 
 QTEST_MAIN(TestDeviceCheck)

@@ -15,7 +15,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -148,6 +151,28 @@ struct Device {
 
 enum class Setup { Silent, BootLoader, FirstReadUnanswered };
 
+// Calls back at every pass of the event loop for as long as it lives: a timer
+// of no interval fires once in every pass. The link lets the loop run only
+// where it means to, so the callback sees the exchange at those points only.
+class EventPasses {
+public:
+    explicit EventPasses(std::function<void()> onPass = [] {})
+        : m_onPass(std::move(onPass))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++m_count;
+            m_onPass();
+        });
+        m_timer.start(0);
+    }
+    int count() const { return m_count; }
+
+private:
+    std::function<void()> m_onPass;
+    QTimer m_timer;
+    int m_count = 0;
+};
+
 }
 
 Q_DECLARE_METATYPE(Device)
@@ -173,6 +198,8 @@ private slots:
     void senseBaudRateMakesAtLeastOnePass();
 
     // Refresh and its retries.
+    void refreshWithoutRetriesNeverPauses_data();
+    void refreshWithoutRetriesNeverPauses();
     void bootLoaderIsReadOnceThenLeftAlone_data();
     void bootLoaderIsReadOnceThenLeftAlone();
     void refreshTriesAgainUpToItsCount_data();
@@ -187,6 +214,9 @@ private slots:
     void commandExchange_data();
     void commandExchange();
     void refusedSendsArePausedNotTimedOut();
+    void onlyThePausesBetweenSendsLetEventsRun();
+    void staleBytesAreNeverTakenForAnAnswer_data();
+    void staleBytesAreNeverTakenForAnAnswer();
     void nothingIsSentOutsideTheMainFirmware_data();
     void nothingIsSentOutsideTheMainFirmware();
     void verboseModeTracesEverySendAndAnswer();
@@ -200,6 +230,9 @@ private:
     QStringList logLines() const;
     // What reached the device, one "rate bytes" entry per run at one rate.
     QStringList wire() const;
+    // Waits, without letting the event loop run, until the program's port
+    // has the bytes the device sent; false when they never came.
+    bool waitUntilOnThePort(const QByteArray& bytes) const;
 
     std::unique_ptr<Q9Simulator> m_sim;
 };
@@ -253,6 +286,18 @@ QStringList TestRadioState::wire() const
     for (const Q9Simulator::Received& run : m_sim->received())
         runs.append(QString::number(run.rate) + " " + QString::fromLatin1(run.bytes));
     return runs;
+}
+
+bool TestRadioState::waitUntilOnThePort(const QByteArray& bytes) const
+{
+    QElapsedTimer realTime;
+    realTime.start();
+    while (!serial()->lookAhead().endsWith(bytes)) {
+        if (realTime.elapsed() > 5000)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 // ---- Finding the device ----
@@ -403,6 +448,41 @@ void TestRadioState::senseBaudRateMakesAtLeastOnePass()
 }
 
 // ---- Refresh and its retries ----
+
+void TestRadioState::refreshWithoutRetriesNeverPauses_data()
+{
+    QTest::addColumn<bool>("mcuRefused");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QByteArray>("queries");
+    QTest::addColumn<double>("mostSeconds");
+
+    // Each bound is the least time the attempt would take with the retry's
+    // 500 ms pause in it; the exchanges themselves take a few milliseconds.
+    QTest::newRow("read succeeds") << false << true << kAllQueries << 0.5;
+    // Six refusals come at once but are 250 ms apart.
+    QTest::newRow("read fails") << true << false << times("#RVM;", 6) << 5 * 0.25 + 0.5;
+}
+
+void TestRadioState::refreshWithoutRetriesNeverPauses()
+{
+    QFETCH(bool, mcuRefused);
+    QFETCH(bool, result);
+    QFETCH(QByteArray, queries);
+    QFETCH(double, mostSeconds);
+    // At the real pace, so that the pause stands out from what a busy
+    // machine adds.
+    Clock::setSpeedupForTests(1);
+    if (mcuRefused)
+        m_sim->injectFault("#RVM;", Fault::refuse());
+    const qint64 start = Clock::Ticks();
+
+    QCOMPARE(RadioState::Refresh(0), result);
+
+    const double seconds = programSecondsSince(start);
+    QVERIFY2(seconds < mostSeconds, qPrintable(QString("%1 s, less than %2 s").arg(seconds).arg(mostSeconds)));
+    // One sense and one reading.
+    QCOMPARE(wire(), QStringList{"38400 ;==" + queries});
+}
 
 void TestRadioState::bootLoaderIsReadOnceThenLeftAlone_data()
 {
@@ -687,6 +767,126 @@ void TestRadioState::refusedSendsArePausedNotTimedOut()
     QVERIFY2(seconds > 1.2 && seconds < 2.5, qPrintable(QString::number(seconds)));
     QCOMPARE(RadioState::strVersionResult, QString("99.99"));
     QCOMPARE(RadioState::dwVersionResult, 9999.0);
+}
+
+void TestRadioState::onlyThePausesBetweenSendsLetEventsRun()
+{
+    // A silent port: four probes, the pause after the failed pass, a reading
+    // that sends nothing, the retry's pause and a second sense. Nothing of it
+    // lets a window event run.
+    {
+        Clock::setSpeedupForTests(kSilenceSpeedup);
+        m_sim->setSilent(true);
+        EventPasses passes;
+        QVERIFY(!RadioState::Refresh(1));
+        QCOMPARE(passes.count(), 0);
+        QCOMPARE(int(m_sim->receivedAt(38400).count(";=")), 2);
+    }
+
+    // A query refused six times. Where the loop ran, by the sends the device
+    // has heard and the lines logged: a line lets one pass run, a pause
+    // between sends more; the waits for an answer let none.
+    Clock::setSpeedupForTests(kSpeedup);
+    m_sim->setSilent(false);
+    QVERIFY(RadioState::SenseStatus(1));
+    m_sim->clearReceived();
+    m_sim->injectFault("#RVM;", Fault::refuse());
+    Globals::m_Verbose = true;
+    QMap<QPair<int, int>, int> passesAt;
+    EventPasses passes([&] {
+        ++passesAt[{int(m_sim->receivedBytes().count("#RVM;")), int(logLines().size())}];
+    });
+
+    QVERIFY(!RadioState::SendReadCommand("#RVM;"));
+
+    QCOMPARE(m_sim->receivedBytes(), times("#RVM;", 6));
+    QCOMPARE(logLines().size(), 13);
+    for (int send = 1; send <= 6; ++send) {
+        // Sends so far, lines so far: its "Send" line is the (2 send - 1)th.
+        const QPair<int, int> waiting = {send, 2 * send - 1};
+        QVERIFY2(!passesAt.contains(waiting), qPrintable(QString("during the wait of send %1").arg(send)));
+    }
+    for (int send = 1; send <= 5; ++send) {
+        // Its "Response" line, then the pause before the next send.
+        const int afterAnswer = passesAt.value({send, 2 * send});
+        QVERIFY2(afterAnswer >= 2, qPrintable(QString("%1 passes after answer %2").arg(afterAnswer).arg(send)));
+    }
+}
+
+void TestRadioState::staleBytesAreNeverTakenForAnAnswer_data()
+{
+    QTest::addColumn<Device>("device");
+    // The stale bytes arrive once the device has heard this command so many
+    // times (the program has then taken or given up the answer and goes on),
+    // or before the reading when it is empty.
+    QTest::addColumn<QByteArray>("heard");
+    QTest::addColumn<int>("heardTimes");
+    QTest::addColumn<QByteArray>("stale");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QByteArray>("queries");
+    QTest::addColumn<QStringList>("failures");
+
+    const QStringList none;
+    // Of the form of an answer to "#RVM;", but from an older device.
+    const QByteArray oldMcuAnswer = "#RVM01.09;";
+
+    QTest::newRow("unasked before the reading") << Device() << QByteArray() << 0 << oldMcuAnswer << kDeviceTexts
+                                                << kAllQueries << none;
+    QTest::newRow("late answer to a send that timed out: the next send takes the fresh one")
+        << Device().fault("#RVM;", Fault::silent(), 1) << QByteArray("#RVM;") << 1 << oldMcuAnswer << kDeviceTexts
+        << "#RVM;" + kAllQueries << none;
+    // Ten characters, the length of a proper answer to "#RVS;".
+    QTest::newRow("late answer after the failure line: the next command does not take it")
+        << Device().fault("#RVM;", Fault::silent()).kept(136, true) << QByteArray("#RVM;") << 6
+        << QByteArray("#RVM01.36;") << replaced(kDeviceTexts, 0, kNotRead)
+        << times("#RVM;", 6) + QByteArray(kAllQueries).mid(5) << QStringList{failureLine("#RVM;")};
+    QTest::newRow("stray answer between two exchanges")
+        << Device() << QByteArray("#RVM;") << 1 << QByteArray("#RVS01.99;") << kDeviceTexts << kAllQueries << none;
+    // Nothing that reads the port later finds them.
+    QTest::newRow("stray answer after the last exchange")
+        << Device() << QByteArray("#RVF04;") << 1 << QByteArray("#RVF0401.09;") << kDeviceTexts << kAllQueries
+        << none;
+}
+
+void TestRadioState::staleBytesAreNeverTakenForAnAnswer()
+{
+    QFETCH(Device, device);
+    QFETCH(QByteArray, heard);
+    QFETCH(int, heardTimes);
+    QFETCH(QByteArray, stale);
+    QFETCH(QStringList, texts);
+    QFETCH(QByteArray, queries);
+    QFETCH(QStringList, failures);
+    device.applyTo(*m_sim);
+    QVERIFY(RadioState::SenseStatus(1));
+    bool sent = false;
+    bool arrived = false;
+    auto sendStale = [&] {
+        sent = true;
+        m_sim->sendUnasked(stale);
+        arrived = waitUntilOnThePort(stale);
+    };
+    // The link runs the event loop after each answer (the line it logs) and
+    // before each send, so the bytes arrive between two exchanges.
+    std::unique_ptr<EventPasses> passes;
+    if (heard.isEmpty()) {
+        sendStale();
+    } else {
+        passes = std::make_unique<EventPasses>([&] {
+            if (!sent && m_sim->receivedBytes().count(heard) == heardTimes)
+                sendStale();
+        });
+    }
+
+    QCOMPARE(RadioState::ReadFirmWareVersions(), true);
+    passes.reset();
+
+    QVERIFY(sent);
+    QVERIFY2(arrived, "the stale bytes never reached the program's port");
+    QCOMPARE(wire(), QStringList{"38400 ;==" + queries});
+    QCOMPARE(itemTexts(), texts);
+    QCOMPARE(logLines(), failures);
+    QCOMPARE(serial()->lookAhead(), QByteArray());
 }
 
 void TestRadioState::nothingIsSentOutsideTheMainFirmware_data()

@@ -183,6 +183,8 @@ private slots:
     void linePacingTakesTenBitTimesPerByte();
     void unpacedAnswerArrivesAtOnce();
     void replyDelayHoldsTheAnswerBack();
+    void unaskedBytesGoOutAtOnce_data();
+    void unaskedBytesGoOutAtOnce();
 
     // The standalone program.
     void standaloneProgramServesItsPrintedPath_data();
@@ -613,6 +615,44 @@ void TestSimulator::replyDelayHoldsTheAnswerBack()
     QVERIFY(port.write("#RVM;"));
     QCOMPARE(port.readAnswer(kAnswerTimeoutMs), QByteArray("#RVM01.36;"));
     QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestSimulator::unaskedBytesGoOutAtOnce_data()
+{
+    QTest::addColumn<int>("lineRate");
+    QTest::addColumn<int>("replyDelayMs");
+    QTest::addColumn<QByteArray>("command"); // written just before, if any
+    QTest::addColumn<QByteArray>("onTheLine");
+
+    const QByteArray unasked = "#RVM01.09;";
+    QTest::newRow("at the device's rate") << 38400 << 0 << QByteArray() << unasked;
+    // The delay would hold them past the time the test listens.
+    QTest::newRow("not held back by the reply delay") << 38400 << 5000 << QByteArray() << unasked;
+    QTest::newRow("behind an answer still going out")
+        << 38400 << 150 << QByteArray("#RVS;") << QByteArray("#RVS01.05;") + unasked;
+    QTest::newRow("lost while the line is at another rate") << 19200 << 0 << QByteArray() << QByteArray();
+}
+
+void TestSimulator::unaskedBytesGoOutAtOnce()
+{
+    QFETCH(int, lineRate);
+    QFETCH(int, replyDelayMs);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, onTheLine);
+    Q9Simulator simulator;
+    QVERIFY(simulator.start());
+    simulator.setReplyDelay(replyDelayMs);
+    Port port(simulator.slavePath());
+    QVERIFY(port.setRate(lineRate));
+    if (!command.isEmpty()) {
+        QVERIFY(port.write(command));
+        QVERIFY(simulator.waitForReceived(command, kAnswerTimeoutMs));
+    }
+
+    simulator.sendUnasked("#RVM01.09;");
+
+    QCOMPARE(port.readAnswer(onTheLine.isEmpty() ? kQuietMs : kAnswerTimeoutMs), onTheLine);
+    QCOMPARE(simulator.sent(), onTheLine);
 }
 
 void TestSimulator::standaloneProgramServesItsPrintedPath_data()

@@ -44,6 +44,7 @@ private slots:
     void contextMenuWithoutSelectionIsDisabledAndConsumed();
     void contextMenuActsOnTheSelection_data();
     void contextMenuActsOnTheSelection();
+    void rightClickShowsOnlyTheLogsOwnMenu();
     void shortcutKeysNeedASelection_data();
     void shortcutKeysNeedASelection();
     void typingDoesNotChangeTheLog();
@@ -241,6 +242,24 @@ void TestStatusLog::contextMenuActsOnTheSelection()
     QCOMPARE(QApplication::clipboard()->text(), clipboard);
     if (choice != "Copy")
         QCOMPARE(log()->textCursor().position(), int(remaining.size()));
+}
+
+void TestStatusLog::rightClickShowsOnlyTheLogsOwnMenu()
+{
+    fillLog("10:00:00 one\n");
+    Window1::instance()->TabPanel1->setValue(1);
+    QStringList menus;
+    ModalDriver driver(ModalDriver::Popup, [&menus](QWidget* w) {
+        for (QAction* a : qobject_cast<QMenu*>(w)->actions())
+            menus << a->text();
+        w->close();
+    });
+    QTest::mouseClick(log()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(driver.acted());
+    QCOMPARE(menus, (QStringList{"Copy", "Cut", "Delete"}));
+    // No second, standard menu follows the log's own.
+    QTest::qWait(50);
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void TestStatusLog::shortcutKeysNeedASelection_data()

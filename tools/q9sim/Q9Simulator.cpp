@@ -282,6 +282,19 @@ void Q9Simulator::clearFaults()
     m_faults.clear();
 }
 
+void Q9Simulator::sendUnasked(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_wakeWrite < 0)
+        return;
+    queueLocked(bytes, lineRateOf(m_master), Clock::duration::zero());
+    // The serving thread may be asleep with nothing to send.
+    const char wake = 1;
+    (void)!::write(m_wakeWrite, &wake, 1);
+}
+
 QList<Q9Simulator::Received> Q9Simulator::received() const
 {
     std::lock_guard lock(m_mutex);
@@ -416,7 +429,7 @@ void Q9Simulator::hearLocked(const QByteArray& bytes, int rate, QStringList& tra
             continue;
         const QByteArray answer = applyFaultsLocked(*exchange);
         if (!m_silent && !answer.isEmpty())
-            queueLocked(answer, rate);
+            queueLocked(answer, rate, milliseconds(m_replyDelayMs));
     }
     if (m_trace)
         trace << QStringLiteral("<- %1 %2%3").arg(rate).arg(printable(bytes), heardAny ? QString() : QStringLiteral(" (not heard)"));
@@ -448,10 +461,10 @@ QByteArray Q9Simulator::applyFaultsLocked(const Q9Device::Exchange& exchange)
     return exchange.answer;
 }
 
-void Q9Simulator::queueLocked(const QByteArray& answer, int rate)
+void Q9Simulator::queueLocked(const QByteArray& answer, int rate, Clock::duration delay)
 {
     const Clock::duration byteTime = m_pacing ? byteTimeAt(rate) : Clock::duration::zero();
-    const Clock::time_point start = std::max(Clock::now() + milliseconds(m_replyDelayMs), m_lineBusyUntil);
+    const Clock::time_point start = std::max(Clock::now() + delay, m_lineBusyUntil);
     // With pacing a byte is there only once its stop bit has gone by.
     m_outgoing.push_back({answer, 0, start + byteTime, byteTime});
     m_lineBusyUntil = start + byteTime * answer.size();

@@ -118,6 +118,13 @@ public:
     void injectFault(const QByteArray& command, const Fault& fault, int times = -1, int skip = 0);
     void clearFaults();
 
+    // The device puts bytes on the line of its own accord, as an answer that
+    // comes after the program stopped waiting for it: they go out now, after
+    // whatever answer is still going out, paced like any answer, but not held
+    // back by the reply delay. Lost, like any answer, while the line is at
+    // another rate.
+    void sendUnasked(const QByteArray& bytes);
+
     // Everything that arrived on the line, in order, heard or not.
     QList<Received> received() const;
     // What arrived while the line was at the rate given.
@@ -158,7 +165,7 @@ private:
     void closeFds();
     void hearLocked(const QByteArray& bytes, int rate, QStringList& trace);
     QByteArray applyFaultsLocked(const Q9Device::Exchange& exchange);
-    void queueLocked(const QByteArray& answer, int rate);
+    void queueLocked(const QByteArray& answer, int rate, Clock::duration delay);
     void sendDueLocked(int rate, QStringList& trace);
     int listeningRateLocked() const;
     void emitTrace(const QStringList& lines);

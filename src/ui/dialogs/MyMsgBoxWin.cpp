@@ -38,6 +38,9 @@ void MyMsgBoxWin::CreateControls()
     QFont bold = MyMsgBoxText->font();
     bold.setBold(true);
     MyMsgBoxText->setFont(bold);
+    QPalette black = MyMsgBoxText->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    MyMsgBoxText->setPalette(black);
     MyMsgBoxText->setWordWrap(true);
     MyMsgBoxText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     MyMsgBoxText->setTextFormat(Qt::PlainText);

@@ -45,6 +45,8 @@ void Window1::SetStatus()
 
 void Window1::BindStatusFieldEvents()
 {
+    // The log's own menu replaces the text area's standard one.
+    StatusField->setContextMenuPolicy(Qt::NoContextMenu);
     connect(StatusField, &QTextEdit::textChanged, this, &Window1::StatusField_TextChange);
     ControlEvents::onMouseDown(StatusField, [this](QMouseEvent* e) {
         const QPoint at = e->position().toPoint();
