@@ -59,6 +59,11 @@ private slots:
 
 private:
     Window1* w() const { return Window1::instance(); }
+    QList<QLabel*> availableLabels() const
+    {
+        return {w()->MCUavailableText,   w()->SVGAavailableText,  w()->FPGA0availableText, w()->FPGA1availableText,
+                w()->FPGA2availableText, w()->FPGA3availableText, w()->FPGA4availableText};
+    }
     QStringList installed() const;
     QString logLines() const;
     QString message() const
@@ -81,12 +86,16 @@ private:
 
     std::unique_ptr<q9sim::Q9Simulator> m_sim;
     int m_beeps = 0;
+    // What the column "Available" shows before any test changes it.
+    QStringList m_availableAtStart;
 };
 
 void TestDeviceCheck::initTestCase()
 {
     Globals::appHelpFolder = QDir::tempPath();
     Beep::setObserverForTests([this] { ++m_beeps; });
+    for (QLabel* l : availableLabels())
+        m_availableAtStart << l->text();
     // A silent probe waits a second per rate; the device answers within a millisecond.
     Clock::setSpeedupForTests(8);
 }
@@ -109,6 +118,8 @@ void TestDeviceCheck::init()
     w()->StatusField->clear();
     w()->SaveConfigButton->setEnabled(false);
     w()->RestoreConfigButton->setEnabled(false);
+    for (int i = 0; i < m_availableAtStart.size(); ++i)
+        availableLabels()[i]->setText(m_availableAtStart[i]);
     m_beeps = 0;
 }
 
@@ -302,8 +313,7 @@ void TestDeviceCheck::failedCheckDuringStartUpKeepsTheColumn()
 void TestDeviceCheck::deviceTestNeverBeeps()
 {
     // Every item is newer in the folder than in the Q9.
-    for (QLabel* l : {w()->MCUavailableText, w()->SVGAavailableText, w()->FPGA0availableText, w()->FPGA1availableText,
-                      w()->FPGA2availableText, w()->FPGA3availableText, w()->FPGA4availableText})
+    for (QLabel* l : availableLabels())
         l->setText("99.00");
     // Release notes that would open could only say that the folder has none;
     // whatever modal window appears is closed and counted, so that the test

@@ -5,6 +5,8 @@
 // it to the test's action once.
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -45,4 +47,36 @@ private:
     QElapsedTimer m_deadline;
     int m_timeoutMs = 5000;
     bool m_acted = false;
+};
+
+// Answers modal message boxes as they come up, whatever modal window is
+// already open beneath them: the first one only, or every one in turn.
+// Each box's text is recorded.
+class MessageBoxDriver : public QObject {
+public:
+    enum Count { FirstBox, EveryBox };
+
+    explicit MessageBoxDriver(std::function<void(QMessageBox*)> action, Count count = FirstBox)
+        : m_action(std::move(action)), m_count(count)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == m_answered)
+                return;
+            m_answered = box;
+            if (m_count == FirstBox)
+                m_timer.stop();
+            m_texts << box->text();
+            m_action(box);
+        });
+        m_timer.start(10);
+    }
+    QStringList texts() const { return m_texts; }
+
+private:
+    std::function<void(QMessageBox*)> m_action;
+    Count m_count;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_answered;
+    QStringList m_texts;
 };

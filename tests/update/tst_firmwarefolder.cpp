@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "app/Globals.h"
 #include "app/VersionedFilename.h"
 #include "platform/Beep.h"
@@ -81,33 +82,23 @@ void makeEntries(const QString& folder, const QStringList& names)
     }
 }
 
-// Answers every modal message box the code under test shows, and notes its
-// text in the shared event list.
-class MessageAnswerer : public QObject {
+// Answers every message box with OK, its text recorded in the shared event
+// list, and runs whenShown while it is up.
+class MessageAnswerer {
 public:
-    explicit MessageAnswerer(QStringList* events) : m_events(events)
+    explicit MessageAnswerer(QStringList* events)
+        : m_driver([this, events](QMessageBox* box) {
+              events->append("message: " + box->text());
+              if (whenShown)
+                  whenShown();
+              box->done(QMessageBox::Ok);
+          }, MessageBoxDriver::EveryBox)
     {
-        connect(&m_timer, &QTimer::timeout, this, &MessageAnswerer::look);
-        m_timer.start(10);
     }
     std::function<void()> whenShown;
 
 private:
-    void look()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == m_answered)
-            return;
-        m_answered = box;
-        m_events->append("message: " + box->text());
-        if (whenShown)
-            whenShown();
-        box->done(QMessageBox::Ok);
-    }
-
-    QStringList* m_events;
-    QTimer m_timer;
-    QPointer<QMessageBox> m_answered;
+    MessageBoxDriver m_driver;
 };
 
 // What the fake xdg-open recorded: one line "argc N" per start, then one

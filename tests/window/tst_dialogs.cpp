@@ -73,30 +73,6 @@ void makeUnreadable(const HelpFolder& help, Unreadable how)
     }
 }
 
-// Acts once on the first modal message box that comes up, whatever modal
-// window is already open beneath it.
-class MessageBoxDriver : public QObject {
-public:
-    explicit MessageBoxDriver(std::function<void(QMessageBox*)> action) : m_action(std::move(action))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            m_timer.stop();
-            m_texts << box->text();
-            m_action(box);
-        });
-        m_timer.start(10);
-    }
-    QStringList texts() const { return m_texts; }
-
-private:
-    std::function<void(QMessageBox*)> m_action;
-    QTimer m_timer;
-    QStringList m_texts;
-};
-
 void pressOk(QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton); }
 
 bool isBold(const QTextEdit* area, const QString& words)
