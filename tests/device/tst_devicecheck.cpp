@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -321,7 +322,8 @@ void TestDeviceCheck::deviceTestNeverBeeps()
     Globals::m_FolderPath.clear();
     QStringList modals;
     ModalDriver driver(ModalDriver::Modal, [&modals](QWidget* modal) {
-        modals << modal->metaObject()->className();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        modals << (box ? box->text() : QString(modal->metaObject()->className()));
         modal->close();
     }, 60000);
 

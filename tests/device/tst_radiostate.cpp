@@ -802,7 +802,8 @@ void TestRadioState::onlyThePausesBetweenSendsLetEventsRun()
     QCOMPARE(m_sim->receivedBytes(), times("#RVM;", 6));
     QCOMPARE(logLines().size(), 13);
     for (int send = 1; send <= 6; ++send) {
-        // Sends so far, lines so far: its "Send" line is the (2 send - 1)th.
+        // While send n waits, the device has heard n sends and the log ends
+        // in its "Send" line, the (2n - 1)th.
         const QPair<int, int> waiting = {send, 2 * send - 1};
         QVERIFY2(!passesAt.contains(waiting), qPrintable(QString("during the wait of send %1").arg(send)));
     }
@@ -878,7 +879,7 @@ void TestRadioState::staleBytesAreNeverTakenForAnAnswer()
         });
     }
 
-    QCOMPARE(RadioState::ReadFirmWareVersions(), true);
+    QVERIFY(RadioState::ReadFirmWareVersions());
     passes.reset();
 
     QVERIFY(sent);
