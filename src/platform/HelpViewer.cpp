@@ -1,6 +1,7 @@
 #include "platform/HelpViewer.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -346,12 +347,12 @@ void HelpViewer::fillIndex()
         }
     }
     // A keyword with several pages gets one entry per page, told apart by the page's title.
+    QHash<QString, int> pagesPerKeyword;
+    for (const Link& entry : entries)
+        ++pagesPerKeyword[entry.text.toCaseFolded()];
     QVector<Link> shown;
     for (const Link& entry : entries) {
-        const auto sameKeyword = [&entry](const Link& other) {
-            return other.text.compare(entry.text, Qt::CaseInsensitive) == 0;
-        };
-        const bool shared = std::count_if(entries.begin(), entries.end(), sameKeyword) > 1;
+        const bool shared = pagesPerKeyword.value(entry.text.toCaseFolded()) > 1;
         shown << Link{shared ? QStringLiteral("%1 (%2)").arg(entry.text, titleOf(fileOf(entry.target))) : entry.text,
                       entry.target};
     }

@@ -10,6 +10,8 @@
 
 #include "ModalDriver.h"
 
+#include <sys/stat.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -55,8 +57,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The three ways "License.rtf" cannot be read.
-enum class Unreadable { FileMissing, FolderMissing, NoStream };
+// The ways "License.rtf" cannot be read.
+enum class Unreadable { FileMissing, FolderMissing, NoStream, Pipe };
 
 void makeUnreadable(const HelpFolder& help, Unreadable how)
 {
@@ -69,6 +71,10 @@ void makeUnreadable(const HelpFolder& help, Unreadable how)
     case Unreadable::NoStream:
         // It exists, but opening it for reading yields no stream, even as root.
         QVERIFY(QDir(help.path(QString())).mkdir(QStringLiteral("License.rtf")));
+        break;
+    case Unreadable::Pipe:
+        // Opening a pipe with no writer would block the program for good.
+        QCOMPARE(::mkfifo(QFile::encodeName(help.path(QStringLiteral("License.rtf"))).constData(), 0600), 0);
         break;
     }
 }
@@ -314,6 +320,7 @@ void TestDialogs::unreadableAgreementEndsTheProgram_data()
     QTest::newRow("License.rtf missing") << Unreadable::FileMissing;
     QTest::newRow("help folder missing") << Unreadable::FolderMissing;
     QTest::newRow("License.rtf yields no stream") << Unreadable::NoStream;
+    QTest::newRow("License.rtf is a pipe") << Unreadable::Pipe;
 }
 
 void TestDialogs::unreadableAgreementEndsTheProgram()
@@ -440,6 +447,8 @@ void TestDialogs::viewerReportsAMissingDocument_data()
                                          << "ERROR: File not found! (License.rtf)";
     QTest::newRow("help folder missing") << "License.rtf" << Unreadable::FolderMissing
                                          << "ERROR: File not found! (License.rtf)";
+    QTest::newRow("License.rtf is a pipe") << "License.rtf" << Unreadable::Pipe
+                                           << "ERROR: File not found! (License.rtf)";
     QTest::newRow("License.rtf yields no stream") << "License.rtf" << Unreadable::NoStream
                                                   << "ERROR: File not found! (License.rtf)";
     QTest::newRow("another document named") << "Other.rtf" << Unreadable::FileMissing

@@ -115,7 +115,7 @@ void LicenseAgreement::Event_Open()
     }
 
     QFile file(QDir(Globals::appHelpFolder).filePath(kAgreementFile));
-    if (Globals::appHelpFolder.isEmpty() || !QFileInfo::exists(file.fileName()) || !file.open(QIODevice::ReadOnly)) {
+    if (Globals::appHelpFolder.isEmpty() || !QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
         kill = true;
     } else {
         // The bytes as they are: the RTF reader knows the document's encoding.

@@ -76,7 +76,7 @@ void LicenseView::Event_Open()
 
     setWindowTitle(QStringLiteral("Q9 License Agreement"));
     QFile file(QDir(Globals::appHelpFolder).filePath(Globals::fileToDisplay));
-    if (Globals::appHelpFolder.isEmpty() || !QFileInfo::exists(file.fileName()) || !file.open(QIODevice::ReadOnly)) {
+    if (Globals::appHelpFolder.isEmpty() || !QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
         QMessageBox::warning(this, QString(), QStringLiteral("ERROR: File not found! (") + Globals::fileToDisplay + u')');
         close();
         return;
