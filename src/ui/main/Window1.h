@@ -213,6 +213,12 @@ public:
                              const QString& extension);
     void CheckNewVersion();
     bool ShowReleaseNotes();
+    // Choosing the firmware folder (src/update/FolderChoice.cpp).
+    bool FolderPath_KeyDown(const QString& key);
+    void DefaultButton_Action();
+    void BrowseButton_Action();
+    void GetRevButton_Action();
+    void CheckFolderPath();
 
     // ---- message window ----
     void MyMsgBox(const QString& message);

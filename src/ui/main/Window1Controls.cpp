@@ -212,6 +212,17 @@ void Window1::CreateControls()
 
     FolderPath = named(new QLineEdit(GroupBox2), "FolderPath");
     m_layout->place(FolderPath, QRect(35, 95, 525, 22), kLeftRight);
+    ControlEvents::onKeyDown(FolderPath, [this](QKeyEvent* e) {
+        // The handler tells keys by character code: Enter is 3, Return 13, Tab 9.
+        const int key = e->key();
+        if (key == Qt::Key_Enter)
+            return FolderPath_KeyDown(QString(QChar(3)));
+        if (key == Qt::Key_Return)
+            return FolderPath_KeyDown(QString(QChar(13)));
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return FolderPath_KeyDown(QString(QChar(9)));
+        return FolderPath_KeyDown(e->text());
+    });
 
     StaticText21 = label(GroupBox2, "StaticText21", QStringLiteral("Local folder for firmware files:"));
     setTextSize(StaticText21, kLargeText);
@@ -219,9 +230,11 @@ void Window1::CreateControls()
 
     DefaultButton = button(GroupBox2, "DefaultButton", QStringLiteral("Default"));
     m_layout->place(DefaultButton, QRect(380, 66, 80, 20), kLeftTop);
+    connect(DefaultButton, &QPushButton::clicked, this, &Window1::DefaultButton_Action);
 
     BrowseButton = button(GroupBox2, "BrowseButton", QStringLiteral("Browse"));
     m_layout->place(BrowseButton, QRect(482, 66, 80, 20), kLeftTop);
+    connect(BrowseButton, &QPushButton::clicked, this, &Window1::BrowseButton_Action);
 
     // ---- Firmware page: new files ----
     StaticText22 = header(firmwarePage, "StaticText22", QStringLiteral("Check for New Files"));
@@ -232,6 +245,7 @@ void Window1::CreateControls()
 
     GetRevButton = button(CheckNewFilesGroup, "GetRevButton", QStringLiteral("Check Versions Now"));
     m_layout->place(GetRevButton, QRect(35, 171, 192, 20), kLeftTop);
+    connect(GetRevButton, &QPushButton::clicked, this, &Window1::GetRevButton_Action);
 
     CopyNewFilesButton = button(CheckNewFilesGroup, "CopyNewFilesButton", QStringLiteral("Copy New Files from Vantrell"));
     m_layout->place(CopyNewFilesButton, QRect(352, 171, 210, 20), kLeftTop);

@@ -1,0 +1,136 @@
+#include "ui/dialogs/MyYesWindow.h"
+
+#include "platform/DesignLayout.h"
+#include "platform/PictureBox.h"
+#include "ui/Pictures.h"
+#include "ui/main/Window1.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using Lock = DesignLayout::Lock;
+
+constexpr QSize kDesignSize(509, 185);
+constexpr int kButtonHeight = 25;
+constexpr int kQuestionPointSize = 14;
+
+QLabel* makeLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    QPalette black = label->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(black);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    // Neither button is the default: Return answers nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}
+
+MyYesWindow::MyYesWindow()
+{
+    Layout();
+    CreateControls();
+}
+
+void MyYesWindow::Layout()
+{
+    setWindowTitle(QString());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    resize(kDesignSize);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    m_layout = new DesignLayout(this, kDesignSize);
+}
+
+void MyYesWindow::CreateControls() { _CreateControls0(); }
+
+void MyYesWindow::_CreateControls0()
+{
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    m_layout->place(GroupBox1, QRect(7, 24, 495, 121), Lock::Left | Lock::Top);
+
+    LabelText2 = makeLabel(GroupBox1, "LabelText2");
+    m_layout->place(LabelText2, QRect(80, 89, 410, 48), Lock::Left | Lock::Top);
+
+    LabelText = makeLabel(GroupBox1, "LabelText");
+    QFont question = LabelText->font();
+    question.setPointSize(kQuestionPointSize);
+    question.setBold(true);
+    LabelText->setFont(question);
+    m_layout->place(LabelText, QRect(80, 39, 410, 48), Lock::Left | Lock::Top);
+
+    Canvas1 = new PictureBox(GroupBox1);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setBackdrop(Pictures::icon48());
+    m_layout->place(Canvas1, QRect(14, 39, 48, 48), Lock::Left | Lock::Top);
+
+    YesButton = makeButton(this, "YesButton", QStringLiteral("Yes"));
+    m_layout->place(YesButton, QRect(318, 157, 80, 20), Lock::Left | Lock::Bottom);
+    connect(YesButton, &QPushButton::clicked, this, &MyYesWindow::YesButton_Action);
+
+    CancelButton = makeButton(this, "CancelButton", QStringLiteral("Cancel"));
+    m_layout->place(CancelButton, QRect(410, 157, 80, 20), Lock::Left | Lock::Bottom);
+    connect(CancelButton, &QPushButton::clicked, this, &MyYesWindow::CancelButton_Action);
+
+    setTabOrder(CancelButton, YesButton);
+}
+
+void MyYesWindow::YesButton_Action()
+{
+    Window1::instance()->m_MyYesWindowResponse = true;
+    close();
+}
+
+void MyYesWindow::CancelButton_Action() { close(); }
+
+void MyYesWindow::Event_Open()
+{
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        QRect r = m_layout->windowRect(button);
+        r.setHeight(kButtonHeight);
+        m_layout->setWindowRect(button, r);
+    }
+    Window1::instance()->m_MyYesWindowResponse = false;
+}
+
+void MyYesWindow::Event_Activate() { CancelButton->setFocus(Qt::ActiveWindowFocusReason); }
+
+bool MyYesWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // After the dialog's own handling, which would put the focus back where it was.
+    if (event->type() == QEvent::WindowActivate)
+        Event_Activate();
+    return handled;
+}
+
+void MyYesWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape goes through "Cancel", whatever has the focus.
+    if (event->matches(QKeySequence::Cancel)) {
+        CancelButton->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
