@@ -222,6 +222,10 @@ private:
 void TestWindowDesign::initTestCase()
 {
     Globals::appHelpFolder = QStringLiteral(Q9_HELP_FOLDER);
+    // In the main firmware, with no rate sensed, entering a page keeps its
+    // controls as designed.
+    Globals::m_FirmwareStatus = QStringLiteral("Main");
+    Globals::m_dwBaudRate = 0;
     QVERIFY(window());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     m_pageAtOpen = window()->TabPanel1->value();

@@ -182,6 +182,9 @@ public:
     void GroupBox4_Open();
     void pictureBox_Open();
 
+    // ---- page switch (src/ui/main/Window1Tabs.cpp) ----
+    void TabPanel1_Change();
+
     // ---- port selection (src/device/PortSelection.cpp) ----
     void SerialPortMenu_Open();
     void SerialPortMenu_Change();

@@ -182,6 +182,7 @@ void Window1::CreateControls()
     QWidget* configurationPage = TabPanel1->addPage(QStringLiteral("Configuration"));
     QWidget* testerPage = TabPanel1->addPage(QStringLiteral("Command Tester"));
     QWidget* capturePage = TabPanel1->addPage(QStringLiteral("Capture Image"));
+    connect(TabPanel1, &TabPanel::Change, this, &Window1::TabPanel1_Change);
 
     // ---- Port page ----
     StaticText18 = label(portPage, "StaticText18", QStringLiteral("Choose Serial Port connected to Q9:"));
