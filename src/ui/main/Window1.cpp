@@ -1,9 +1,13 @@
 #include "ui/main/Window1.h"
 
 #include "app/App.h"
+#include "platform/ControlEvents.h"
+#include "ui/main/MenuBar1.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 Window1::Window1()
@@ -13,10 +17,17 @@ Window1::Window1()
     AddMenuHandlers();
 }
 
-Window1::~Window1() = default;
+Window1::~Window1()
+{
+    // The shared bar outlives this window; the next main window shows it again.
+    if (MenuBar1* bar = MenuBar1::instance(); bar->parent() == this)
+        bar->setParent(nullptr);
+}
 
 void Window1::Layout()
 {
+    setMenuBar(MenuBar1::instance());
+
     // The design sizes are those of the content area below the menu bar.
     m_content = new QWidget(this);
     m_content->setMinimumSize(kMinWidth, kMinHeight);
@@ -28,12 +39,54 @@ void Window1::Layout()
     setWindowTitle(QStringLiteral("Vantrell Q9 Utility"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    resize(kDesignWidth, kDesignHeight);
+    menuBar()->setVisible(true);
+    resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
 }
 
 void Window1::AddMenuHandlers()
 {
-    // The menu bar and its handlers arrive with the menus.
+    bindMenuHandler(QStringLiteral("HelpAboutQ9Util"), &Window1::_HelpAboutQ9Util_Action);
+    bindMenuHandler(QStringLiteral("HelpReleaseNotes"), &Window1::_HelpReleaseNotes_Action);
+    bindMenuHandler(QStringLiteral("HelpQ9UtilHelp"), &Window1::_HelpQ9UtilHelp_Action);
+    bindMenuHandler(QStringLiteral("ViewTraceMenu"), &Window1::_ViewTraceMenu_Action);
+    // "Save As" saves a captured screen picture; it gets its handler with the capture.
+    bindMenuHandler(QStringLiteral("ViewAdvancedMode"), &Window1::_ViewAdvancedMode_Action);
+    bindMenuHandler(QStringLiteral("BrowserHelp"), &Window1::_BrowserHelp_Action);
+
+    // The window's keys are those typed while no control has the focus.
+    ControlEvents::onKeyDown(this, [this](QKeyEvent* e) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!isActiveWindow() || (focus && focus != this))
+            return false;
+        const int key = e->key();
+        // With Control held the event's text is a control code; the handler wants the letter.
+        const QString letter = ControlEvents::shortcutModifierHeld(e) && key >= Qt::Key_A && key <= Qt::Key_Z
+                                   ? QString(QChar(u'a' + (key - Qt::Key_A)))
+                                   : e->text();
+        return Event_KeyDown(letter);
+    });
+}
+
+void Window1::bindMenuHandler(const QString& itemName, bool (Window1::*handler)())
+{
+    m_menuHandlers.insert(itemName, handler);
+    if (QAction* item = menuItem(itemName))
+        connect(item, &QAction::triggered, this, [this, item, itemName] {
+            // The toolkit flips a check mark by itself; here the handler alone decides it.
+            if (item->isCheckable())
+                item->setChecked(!item->isChecked());
+            runMenuHandler(itemName);
+        });
+}
+
+void Window1::runMenuHandler(const QString& itemName)
+{
+    // The bar is shared; the other windows bind no handlers to it.
+    QWidget* front = QApplication::activeWindow();
+    if (front && front != this)
+        return;
+    if (auto handler = m_menuHandlers.value(itemName))
+        (this->*handler)();
 }
 
 void Window1::OpenControls()

@@ -3,12 +3,14 @@
 #include "platform/DesignLayout.h"
 #include "platform/SingleInstance.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
 
 #include <array>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -165,9 +167,33 @@ public:
     // Window coordinates and locks of every control.
     DesignLayout* designLayout() const { return m_layout; }
 
+    // ---- menu items of the shared menu bar, found by name ----
+    QAction* HelpMenu() const;
+    QAction* BrowserHelp() const;
+    QAction* UntitledSeparator() const;
+    QAction* HelpAboutQ9Util() const;
+    QAction* HelpReleaseNotes() const;
+    QAction* HelpQ9UtilHelp() const;
+    QAction* ViewMenu() const;
+    QAction* ViewTraceMenu() const;
+    QAction* ViewAdvancedMode() const;
+    QAction* FileMenu() const;
+    QAction* FileSaveAs() const;
+    QAction* FileQuit() const;
+
     // ---- window events ----
     void Event_Open();
     void Event_Close();
+    bool Event_KeyDown(const QString& key);
+    void Event_EnableMenuItems();
+
+    // ---- menu handlers (src/ui/main/Window1Menus.cpp) ----
+    bool _HelpAboutQ9Util_Action();
+    bool _HelpReleaseNotes_Action();
+    bool _HelpQ9UtilHelp_Action();
+    bool _ViewTraceMenu_Action();
+    bool _ViewAdvancedMode_Action();
+    bool _BrowserHelp_Action();
 
     // ---- status log ----
     void UpdateTimeStamp();
@@ -233,6 +259,10 @@ private:
     void Layout();
     void CreateControls();
     void AddMenuHandlers();
+    // Runs the handler bound to an item's name, when the main window is the one in front.
+    void bindMenuHandler(const QString& itemName, bool (Window1::*handler)());
+    void runMenuHandler(const QString& itemName);
+    QAction* menuItem(const QString& name) const;
     // Binds the activity log's events; runs right after the log is created.
     void BindStatusFieldEvents();
     // Run the Open and Close handlers of the controls that have one.
@@ -246,6 +276,7 @@ private:
     void itemCheckChanged(QCheckBox* box);
 
     QWidget* m_content = nullptr;
+    QHash<QString, bool (Window1::*)()> m_menuHandlers;
     DesignLayout* m_layout = nullptr;
 
     std::array<QPushButton*, kCommandMacroButtonCount> m_CommandMacroButton{};
