@@ -172,6 +172,14 @@ private:
         Globals::appHelpFolder = bookFolder();
         return std::make_unique<HelpEngine>();
     }
+    // The same, reading a small book without contents or index files.
+    std::unique_ptr<HelpEngine> makeBareBookEngine(const QTemporaryDir& book)
+    {
+        writeBareBook(book.path());
+        auto engine = makeEngine();
+        engine->HelpFolder = book.path();
+        return engine;
+    }
     HelpViewer* openHome(HelpEngine& engine)
     {
         engine.Run(QDir(engine.HelpFolder).filePath(engine.HomePage));
@@ -323,9 +331,7 @@ void TestHelpViewer::indexEntryOpensItsPage()
 void TestHelpViewer::contentsAndIndexAreDerivedFromThePagesWithoutTheirFiles()
 {
     QTemporaryDir book;
-    writeBareBook(book.path());
-    auto engine = makeEngine();
-    engine->HelpFolder = book.path();
+    auto engine = makeBareBookEngine(book);
     HelpViewer* viewer = openHome(*engine);
     QVERIFY(viewer);
 
@@ -446,9 +452,7 @@ void TestHelpViewer::historyFollowsLinksContentsAndButtons()
 void TestHelpViewer::linksOutsideTheBookGoToTheDesktop()
 {
     QTemporaryDir book;
-    writeBareBook(book.path());
-    auto engine = makeEngine();
-    engine->HelpFolder = book.path();
+    auto engine = makeBareBookEngine(book);
     HelpViewer* viewer = openHome(*engine);
     QVERIFY(viewer);
     UrlCatcher browser;
