@@ -81,6 +81,11 @@ bool GetPrefBoolean(const QString& key, bool defaultValue)
 
 void SetPrefString(const QString& key, const QString& value)
 {
+    // The file holds one value per line: a value with a line break would
+    // split into a stray key and shift every setting after it. Keep the old one.
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n'))
+        || key.contains(QLatin1Char('\r')))
+        return;
     const int i = find(key);
     if (i >= 0) {
         prefItems[i] = value;

@@ -22,6 +22,7 @@ QString GetPrefString(const QString& key, const QString& defaultValue);
 qint64 GetPrefNumber(const QString& key, qint64 defaultValue);
 bool GetPrefBoolean(const QString& key, bool defaultValue);
 
+// A key or value holding a line break is not stored: the key keeps its old value.
 void SetPrefString(const QString& key, const QString& value);
 void SetPrefNumber(const QString& key, qint64 value);
 void SetPrefBoolean(const QString& key, bool value);

@@ -28,6 +28,8 @@ private slots:
     void booleans_data();
     void booleans();
     void failedRewriteKeepsTheOldFile();
+    void valueWithALineBreakKeepsTheOldValue_data();
+    void valueWithALineBreakKeepsTheOldValue();
 
 private:
     QString path() const { return QDir(m_home->path()).filePath(kFileName); }
@@ -213,6 +215,27 @@ void TestEasyPrefs::failedRewriteKeepsTheOldFile()
     // Once space is back the same settings are written whole.
     QVERIFY(EasyPrefs::WritePrefsFile());
     QVERIFY(readFile().startsWith(old + "Macro1Command\nxxxx"));
+}
+
+void TestEasyPrefs::valueWithALineBreakKeepsTheOldValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("LF") << QString("/home/a\nb/");
+    QTest::newRow("CR") << QString("/home/a\rb/");
+    QTest::newRow("CR LF at the end") << QString("echo\r\n");
+}
+
+void TestEasyPrefs::valueWithALineBreakKeepsTheOldValue()
+{
+    QFETCH(QString, value);
+    writeFile("FolderPath\n/home/old/\nTab\n2\n");
+    EasyPrefs::InitPrefFile(kFileName);
+    EasyPrefs::SetPrefString("FolderPath", value);
+    EasyPrefs::SetPrefString("Macro1Command", value);
+    QCOMPARE(EasyPrefs::GetPrefString("FolderPath", ""), QString("/home/old/"));
+    QVERIFY(EasyPrefs::WritePrefsFile());
+    // Every later key still pairs with its own value.
+    QCOMPARE(readFile(), QByteArray("FolderPath\n/home/old/\nTab\n2\n"));
 }
 
 QTEST_GUILESS_MAIN(TestEasyPrefs)

@@ -164,6 +164,7 @@ private slots:
     // Commands.
     void revisionAnswers_data();
     void revisionAnswers();
+    void restartIsQuietAndCounted();
     void refusesWhatItDoesNotKnow_data();
     void refusesWhatItDoesNotKnow();
     void framing_data();
@@ -333,6 +334,18 @@ void TestSimulator::bootLoaderMovedToAnotherRate()
     Port port(simulator.slavePath());
     QVERIFY(port.setRate(lineRate));
     QCOMPARE(ask(port, simulator, ";=", !answer.isEmpty()), answer);
+}
+
+void TestSimulator::restartIsQuietAndCounted()
+{
+    Q9Simulator simulator;
+    QVERIFY(simulator.start());
+    Port port(simulator.slavePath());
+    QVERIFY(port.setRate(38400));
+    QCOMPARE(ask(port, simulator, "#RST;", false), QByteArray());
+    QCOMPARE(simulator.restartCount(), 1);
+    // It still answers afterwards, in its main firmware.
+    QCOMPARE(ask(port, simulator, "#RVM;", true), QByteArray("#RVM01.36;"));
 }
 
 void TestSimulator::revisionAnswers_data()

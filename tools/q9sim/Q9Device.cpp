@@ -24,6 +24,7 @@ Q9Device::Q9Device()
 {
     m_routes = {
         {"#RV", &Q9Device::readRevision},
+        {"#RST;", &Q9Device::restart},
     };
     setRevision(Item::Mcu, 136);
     setRevision(Item::Svga, 105);
@@ -116,6 +117,14 @@ std::optional<QByteArray> Q9Device::readRevision(const QByteArray& command)
             return command.chopped(1) + revisionData(item) + ';';
     }
     return std::nullopt;
+}
+
+// The device restarts into its main firmware and says nothing.
+std::optional<QByteArray> Q9Device::restart(const QByteArray&)
+{
+    ++m_restarts;
+    setMode(Mode::MainFirmware);
+    return QByteArray();
 }
 
 } // namespace q9sim

@@ -51,6 +51,9 @@ public:
     void setProbeAnswer(Mode mode, const QByteArray& answer) { m_probeAnswer[mode == Mode::BootLoader] = answer; }
     QByteArray probeAnswer(Mode mode) const { return m_probeAnswer[mode == Mode::BootLoader]; }
 
+    // How often "#RST;" restarted the device.
+    int restartCount() const { return m_restarts; }
+
     // Takes one character; returns the exchange it completes, if any.
     std::optional<Exchange> hear(char c);
 
@@ -69,6 +72,7 @@ private:
         Handler handle;
     };
     std::optional<QByteArray> readRevision(const QByteArray& command);
+    std::optional<QByteArray> restart(const QByteArray& command);
 
     std::vector<Route> m_routes;
 
@@ -80,6 +84,7 @@ private:
     // The main firmware collects a command from "#" to ";".
     QByteArray m_command;
     bool m_inCommand = false;
+    int m_restarts = 0;
 };
 
 } // namespace q9sim

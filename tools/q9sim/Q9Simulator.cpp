@@ -226,6 +226,12 @@ void Q9Simulator::setRevisionText(Item item, const QByteArray& data)
     m_device.setRevisionText(item, data);
 }
 
+int Q9Simulator::restartCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_device.restartCount();
+}
+
 QByteArray Q9Simulator::revisionData(Item item) const
 {
     std::lock_guard lock(m_mutex);

@@ -93,6 +93,8 @@ public:
 
     void setMode(Mode mode);
     Mode mode() const;
+    // How often "#RST;" restarted the device.
+    int restartCount() const;
 
     // Revisions as hundredths (136 is 01.36, kRevisionAbsent is 99.99) or
     // as the five data characters sent verbatim (any length is sent).

@@ -1,6 +1,9 @@
 #include "ui/main/Window1.h"
 
 #include "app/App.h"
+#include "app/BusyGuard.h"
+#include "app/Globals.h"
+#include "platform/Beep.h"
 #include "platform/ControlEvents.h"
 #include "ui/main/MenuBar1.h"
 
@@ -8,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 Window1::Window1()
@@ -118,8 +122,32 @@ void Window1::CloseControls()
     SerialPortMenu_Close();
 }
 
+bool Window1::RefuseWhileBusy()
+{
+    if (!BusyGuard::IsBusy())
+        return false;
+    Beep::Beep();
+    Globals::SetStatusText(QStringLiteral("Please wait until %1 has finished.").arg(BusyGuard::Task()), false);
+    return true;
+}
+
 void Window1::closeEvent(QCloseEvent* event)
 {
+    // A close (or Quit) during a long task waits for its end: a download or
+    // a configuration transfer cut off halfway would be lost.
+    if (BusyGuard::IsBusy()) {
+        event->ignore();
+        if (!m_closeWaiting) {
+            m_closeWaiting = true;
+            BusyGuard::WhenIdle([window = QPointer<Window1>(this)] {
+                if (window) {
+                    window->m_closeWaiting = false;
+                    window->close();
+                }
+            });
+        }
+        return;
+    }
     // The controls close before the window, so what they record is saved.
     CloseControls();
     Event_Close();

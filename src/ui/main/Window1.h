@@ -252,6 +252,10 @@ public:
     // ---- message window ----
     void MyMsgBox(const QString& message);
 
+    // True, with a beep and a log line, while another long task runs
+    // (BusyGuard): the start of every exchange with the Q9 or the server asks.
+    bool RefuseWhileBusy();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -276,6 +280,7 @@ private:
     void itemCheckChanged(QCheckBox* box);
 
     QWidget* m_content = nullptr;
+    bool m_closeWaiting = false;
     QHash<QString, bool (Window1::*)()> m_menuHandlers;
     DesignLayout* m_layout = nullptr;
 
