@@ -10,7 +10,12 @@ namespace Quit {
 // Leaves every running event loop; the program's main returns exitCode.
 void Quit(int exitCode);
 
-// While a hook is set, Quit hands it the code and quits nothing.
+// True once Quit was called: a step that runs on after a quit request
+// (inside a modal loop that it ended) stops there.
+bool Requested();
+
+// While a hook is set, Quit hands it the code and quits nothing. Setting a
+// hook also forgets an earlier request.
 void setHookForTests(std::function<void(int exitCode)> hook);
 
 }

@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
 
@@ -93,7 +94,7 @@ private:
 
 void TestDeviceCheck::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     Beep::setObserverForTests([this] { ++m_beeps; });
     for (QLabel* l : availableLabels())
         m_availableAtStart << l->text();

@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "ModalDriver.h"
 #include "RawPty.h"
 
@@ -46,7 +47,7 @@ private:
 
 void TestPortSelection::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
 }
 
 void TestPortSelection::init()

@@ -2,6 +2,7 @@
 // goes out on the wire at which rate, what the user reads in the status log
 // and what the rest of the program finds in Globals.
 
+#include "TestStartup.h"
 #include "Q9Simulator.h"
 
 #include "app/Globals.h"
@@ -239,7 +240,7 @@ private:
 
 void TestRadioState::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     Window1::instance();
 }
 

@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "ModalDriver.h"
 #include "app/Globals.h"
 #include "app/VersionedFilename.h"
@@ -168,7 +169,7 @@ private:
 
 void TestFirmwareFolder::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     QVERIFY(window());
     Beep::setObserverForTests([this] { m_events.append("beep"); });
     m_path = qgetenv("PATH");

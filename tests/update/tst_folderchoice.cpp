@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "ModalDriver.h"
 #include "app/Globals.h"
 #include "platform/Clock.h"
@@ -110,7 +111,7 @@ private:
 
 void TestFolderChoice::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     QVERIFY(window());
     // The silent version check waits for each rate in turn.
     Clock::setSpeedupForTests(8);

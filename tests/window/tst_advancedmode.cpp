@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "app/Globals.h"
 #include "ui/main/Window1.h"
 
@@ -52,7 +53,7 @@ private:
 
 void TestAdvancedMode::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
 }
 
 void TestAdvancedMode::init()

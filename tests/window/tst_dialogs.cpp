@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "app/App.h"
 #include "app/Globals.h"
 #include "platform/PictureBox.h"
@@ -159,7 +160,7 @@ void TestDialogs::initTestCase()
         if (LicenseAgreement* agreement = LicenseAgreement::existing())
             agreement->close();
     });
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     Window1::instance();
 }
 

@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "app/App.h"
 #include "app/Globals.h"
 #include "platform/HelpViewer.h"
@@ -150,6 +151,7 @@ public slots:
 class TestHelpViewer : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void openStepMakesTheEngineWhichCreatesTheMainWindow();
     void viewerOpensWhereTheMainWindowWasWhenTheEngineWasMade();
     void viewerShowsTheHomePageUnderItsTitle();
@@ -189,6 +191,12 @@ private:
         return viewer;
     }
 };
+
+void TestHelpViewer::initTestCase()
+{
+    // The agreement was accepted in an earlier run.
+    QVERIFY(TestStartup::writeSettings());
+}
 
 void TestHelpViewer::openStepMakesTheEngineWhichCreatesTheMainWindow()
 {

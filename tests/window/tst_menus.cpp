@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "app/App.h"
 #include "app/Globals.h"
 #include "platform/HelpViewer.h"
@@ -77,6 +78,7 @@ private:
 
 void TestMenus::initTestCase()
 {
+    QVERIFY(TestStartup::writeSettings());
     App::instance()->Event_Open();
     QVERIFY(Window1::existing());
     QVERIFY(!w()->mStartup);
@@ -365,7 +367,10 @@ void TestMenus::quitClosesTheWindowsAndTheBarOutlivesThem()
 {
     QList<int> codes;
     Quit::setHookForTests([&codes](int code) { codes << code; });
+    // Verbose on, as its menu item sets it; the folder back to the default.
     w()->ViewTraceMenu()->setChecked(true);
+    Globals::m_Verbose = true;
+    Globals::m_FolderPath.clear();
     QPointer<Window1> first = w();
 
     w()->FileQuit()->trigger();
@@ -374,7 +379,8 @@ void TestMenus::quitClosesTheWindowsAndTheBarOutlivesThem()
     QVERIFY(first.isNull() || !first->isVisible());
     QTRY_VERIFY(first.isNull());
 
-    // A new main window shows the same bar with the same marks.
+    // A new main window shows the same bar, with the marks of the settings
+    // the first one saved.
     MenuBar1* bar = MenuBar1::instance();
     QCOMPARE(w()->menuBar(), bar);
     QVERIFY(w() != nullptr);

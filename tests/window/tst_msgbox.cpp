@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "app/Globals.h"
 #include "platform/PictureBox.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
@@ -21,7 +22,7 @@ private slots:
 
 void TestMsgBox::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     Window1::instance();
 }
 

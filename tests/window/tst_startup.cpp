@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestStartup : public QObject {
+class TestProgramStartup : public QObject {
     Q_OBJECT
 private slots:
     void fileTypesAreRegisteredBeforeTheApplication();
@@ -21,7 +21,7 @@ private slots:
     void accessorReturnsOneWindowUntilItCloses();
 };
 
-void TestStartup::fileTypesAreRegisteredBeforeTheApplication()
+void TestProgramStartup::fileTypesAreRegisteredBeforeTheApplication()
 {
     // Registered in main() before the application object exists.
     QCOMPARE(FileTypes1::pQ9Config.name, QString("Q9 Configuration File"));
@@ -34,7 +34,7 @@ void TestStartup::fileTypesAreRegisteredBeforeTheApplication()
     QCOMPARE(App::ShortVersion(), QString("1.19.9.6"));
 }
 
-void TestStartup::helpFolderIsFoundBesideTheProgramFromAnyWorkingFolder()
+void TestProgramStartup::helpFolderIsFoundBesideTheProgramFromAnyWorkingFolder()
 {
     QTemporaryDir elsewhere;
     const QString before = QDir::currentPath();
@@ -50,7 +50,7 @@ void TestStartup::helpFolderIsFoundBesideTheProgramFromAnyWorkingFolder()
     QVERIFY(!Window1::existing()->mStartup);
 }
 
-void TestStartup::restoreFilterOffersOnlyConfigurationFiles()
+void TestProgramStartup::restoreFilterOffersOnlyConfigurationFiles()
 {
     QTemporaryDir dir;
     for (const char* name : {"2026-12-21T10-00-00.Q9Config", "old.q9config", "notes.txt", "q9m0136.hex"}) {
@@ -75,7 +75,7 @@ void TestStartup::restoreFilterOffersOnlyConfigurationFiles()
     dialog.close();
 }
 
-void TestStartup::accessorReturnsOneWindowUntilItCloses()
+void TestProgramStartup::accessorReturnsOneWindowUntilItCloses()
 {
     Globals::appHelpFolder = QDir::tempPath();
     Window1* first = Window1::instance();
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     FileTypes1::Register();
     App app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    TestStartup test;
+    TestProgramStartup test;
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_startup.moc"

@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "ModalDriver.h"
 
 #include "app/Globals.h"
@@ -60,7 +61,7 @@ private:
 
 void TestStatusLog::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     Window1::instance();
 }
 

@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "app/Globals.h"
 #include "platform/TabPanel.h"
 #include "ui/main/Window1.h"
@@ -37,7 +38,7 @@ private:
 
 void TestTabSwitch::initTestCase()
 {
-    Globals::appHelpFolder = QDir::tempPath();
+    QVERIFY(TestStartup::prepare());
     w()->activateWindow();
 }
 

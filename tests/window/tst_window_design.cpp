@@ -1,3 +1,4 @@
+#include "TestStartup.h"
 #include "app/Globals.h"
 #include "platform/PictureBox.h"
 #include "platform/ProgramRunner.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
@@ -217,16 +219,24 @@ private:
     void designTable();
 
     int m_pageAtOpen = -1;
+    QTemporaryDir m_noHelp;
 };
 
 void TestWindowDesign::initTestCase()
 {
-    Globals::appHelpFolder = QStringLiteral(Q9_HELP_FOLDER);
+    // Without its help folder the open step stops right after the controls'
+    // own open steps, before it acts on any control: what is left is the
+    // design. Its closing timer is stopped and the window brought on screen.
+    QVERIFY(TestStartup::prepare());
+    Globals::appHelpFolder = m_noHelp.path();
     // In the main firmware, with no rate sensed, entering a page keeps its
     // controls as designed.
     Globals::m_FirmwareStatus = QStringLiteral("Main");
     Globals::m_dwBaudRate = 0;
     QVERIFY(window());
+    window()->killTimer->stop();
+    window()->move(0, 0);
+    window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window()));
     m_pageAtOpen = window()->TabPanel1->value();
 }

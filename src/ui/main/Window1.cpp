@@ -104,22 +104,16 @@ void Window1::OpenControls()
     pictureBox_Open();
 }
 
-void Window1::Event_Open()
-{
-    QApplication::setQuitOnLastWindowClosed(true);
-    mStartup = true;
-    show();
-    OpenControls();
-    mStartup = false;
-}
-
-void Window1::Event_Close()
-{
-}
-
 void Window1::CloseControls()
 {
     SerialPortMenu_Close();
+    MCUcheck_Close();
+    SVGAcheck_Close();
+    FPGA0check_Close();
+    FPGA1check_Close();
+    FPGA2check_Close();
+    FPGA3check_Close();
+    FPGA4check_Close();
 }
 
 bool Window1::RefuseWhileBusy()

@@ -182,8 +182,17 @@ public:
     QAction* FileQuit() const;
 
     // ---- window events ----
+    // Start-up (src/ui/main/Window1Startup.cpp) and saved settings (Window1Settings.cpp).
     void Event_Open();
     void Event_Close();
+    void killTimer_Action();
+    void MCUcheck_Close();
+    void SVGAcheck_Close();
+    void FPGA0check_Close();
+    void FPGA1check_Close();
+    void FPGA2check_Close();
+    void FPGA3check_Close();
+    void FPGA4check_Close();
     bool Event_KeyDown(const QString& key);
     void Event_EnableMenuItems();
 
@@ -278,9 +287,21 @@ private:
     // The seven Load boxes, MCU first; one rule for all their Action handlers.
     QVector<QCheckBox*> itemChecks() const;
     void itemCheckChanged(QCheckBox* box);
+    // The settings key of Load box i ("MCUChecked", ...), in itemChecks() order.
+    static QString itemCheckKey(int index);
+    void itemCheckClose(int index);
+    // The window's geometry as the settings hold it: the content area below the menu bar.
+    void setTopEdge(int top);
+    int contentWidth() const;
+    int contentHeight() const;
+    void setContentWidth(int width);
+    void setContentHeight(int height);
 
     QWidget* m_content = nullptr;
     bool m_closeWaiting = false;
+    // Set once start-up has run to its end (or the agreement was declined):
+    // from then on a close writes the settings.
+    bool m_startupFinished = false;
     QHash<QString, bool (Window1::*)()> m_menuHandlers;
     DesignLayout* m_layout = nullptr;
 

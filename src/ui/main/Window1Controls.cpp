@@ -478,6 +478,7 @@ void Window1::CreateControls()
     killTimer = named(new QTimer(this), "killTimer");
     killTimer->setInterval(kKillTimerPeriod);
     killTimer->setSingleShot(false);
+    connect(killTimer, &QTimer::timeout, this, &Window1::killTimer_Action);
 
     MyShell = named(new ProgramRunner(this), "MyShell");
     MyShell->setMode(ProgramRunner::Mode::Synchronous);

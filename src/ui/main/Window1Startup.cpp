@@ -1,0 +1,192 @@
+// The main window's open step: the help folder check, the saved settings,
+// the agreement on the first run, the default folders, the saved port and
+// the first device check.
+#include "ui/main/Window1.h"
+
+#include "app/App.h"
+#include "app/EasyPrefs.h"
+#include "app/Globals.h"
+#include "platform/Beep.h"
+#include "platform/Clock.h"
+#include "platform/Quit.h"
+#include "platform/SerialPort.h"
+#include "platform/TabPanel.h"
+#include "ui/dialogs/LicenseAgreement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+const QString kPrefFileName = QStringLiteral(".Q9UtilPrefs");
+const QString kAgreementFile = QStringLiteral("License.rtf");
+constexpr int kOffScreenTop = 10000;
+constexpr int kPushButtonHeight = 25;
+constexpr int kKillDelayMs = 250;
+
+// A folder's path in the form a file name is appended to directly.
+QString folderForJoining(const QDir& folder)
+{
+    QString path = folder.absolutePath();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+// Makes the folder name inside parent when it is missing.
+QDir ensureFolder(const QDir& parent, const QString& name)
+{
+    if (!parent.exists(name))
+        parent.mkdir(name);
+    return QDir(parent.filePath(name));
+}
+}
+
+void Window1::setTopEdge(int top)
+{
+    move(x(), top);
+}
+
+void Window1::Event_Open()
+{
+    QApplication::setQuitOnLastWindowClosed(true);
+    mStartup = true;
+    setWindowTitle(QStringLiteral("Vantrell Q9 Utility Revision ") + App::ShortVersion());
+    OpenControls();
+
+    // Without the help folder the program cannot show its agreement or help.
+    const QFileInfo agreement(QDir(Globals::appHelpFolder).filePath(kAgreementFile));
+    if (Globals::appHelpFolder.isEmpty() || !agreement.exists()) {
+        setTopEdge(kOffScreenTop);
+        killTimer->setInterval(Clock::TimerMs(kKillDelayMs));
+        killTimer->setSingleShot(true);
+        killTimer->start();
+        return;
+    }
+
+    EasyPrefs::InitPrefFile(kPrefFileName);
+    Globals::m_PortField = EasyPrefs::GetPrefString(QStringLiteral("PortField"), QStringLiteral("/dev/ttyUSB0"));
+    Globals::m_PortCheck = EasyPrefs::GetPrefBoolean(QStringLiteral("PortCheck"), false);
+    m_Port = -1;
+    m_PortName = EasyPrefs::GetPrefString(QStringLiteral("PortName"), QString());
+    Globals::m_FolderPath = EasyPrefs::GetPrefString(QStringLiteral("FolderPath"), QString());
+    Globals::m_ConfigFolderPath = EasyPrefs::GetPrefString(QStringLiteral("ConfigFolderPath"), QString());
+    Globals::m_Verbose = EasyPrefs::GetPrefBoolean(QStringLiteral("Verbose"), false);
+    Globals::m_AdvancedMode = EasyPrefs::GetPrefBoolean(QStringLiteral("AdvancedMode"), false);
+    ViewAdvancedMode()->setChecked(Globals::m_AdvancedMode);
+    ViewTraceMenu()->setChecked(Globals::m_Verbose);
+    Globals::m_TabPanel = EasyPrefs::GetPrefNumber(QStringLiteral("Tab"), 0);
+    const QVector<QCheckBox*> boxes = itemChecks();
+    for (int i = 0; i < boxes.size(); ++i)
+        if (EasyPrefs::GetPrefBoolean(itemCheckKey(i), false))
+            boxes[i]->setChecked(true);
+
+    Globals::m_FirmwareStatus = QStringLiteral("Unknown");
+    SetAdvancedControls(Globals::m_AdvancedMode);
+
+    for (int n = 1; n <= kCommandMacroButtonCount; ++n)
+        mCommandMacroButtonText.append(EasyPrefs::GetPrefString(QStringLiteral("Macro%1Button").arg(n),
+                                                                QStringLiteral("Macro %1").arg(n)));
+    for (int n = 1; n <= kCommandMacroButtonCount; ++n)
+        mCommandMacroCommandText.append(EasyPrefs::GetPrefString(QStringLiteral("Macro%1Command").arg(n), QString()));
+    for (int i = 0; i < kCommandMacroButtonCount; ++i)
+        CommandMacroButton(i)->setText(mCommandMacroButtonText[i]);
+
+    const int designTop = y();
+    move(int(EasyPrefs::GetPrefNumber(QStringLiteral("winLEFT"), x())), y());
+    setContentWidth(int(EasyPrefs::GetPrefNumber(QStringLiteral("winWIDTH"), contentWidth())));
+    setTopEdge(int(EasyPrefs::GetPrefNumber(QStringLiteral("winTOP"), y())));
+    setContentHeight(int(EasyPrefs::GetPrefNumber(QStringLiteral("winHEIGHT"), contentHeight())));
+
+    if (EasyPrefs::GetPrefNumber(QStringLiteral("First"), 0) == 0) {
+        hide();
+        LicenseAgreement::instance()->exec();
+        // The agreement quits by itself when it could not show its document.
+        if (Quit::Requested())
+            return;
+        if (!m_Agree) {
+            mStartup = false;
+            m_startupFinished = true;
+            setTopEdge(designTop);
+            // The close step writes the settings (without "First"), then the program ends.
+            close();
+            Quit::Quit(0);
+            return;
+        }
+    }
+    show();
+    setTopEdge(designTop);
+
+    const QDir home = QDir::home();
+    if (!QDir::homePath().isEmpty() && home.exists()) {
+        const QDir vantrell = ensureFolder(home, QStringLiteral("Vantrell"));
+        const QDir firmware = ensureFolder(vantrell, QStringLiteral("Q9_Firmware"));
+        if (Globals::m_FolderPath.isEmpty())
+            Globals::m_FolderPath = folderForJoining(firmware);
+        const QDir configuration = ensureFolder(vantrell, QStringLiteral("Q9_Configuration"));
+        if (Globals::m_ConfigFolderPath.isEmpty())
+            Globals::m_ConfigFolderPath = folderForJoining(configuration);
+    }
+
+    FolderPath->setText(QString(Globals::m_FolderPath).replace(u':', u'/'));
+    Globals::SetStatusText(QStringLiteral("Vantrell Q9 Utility for Linux Revision ") + App::ShortVersion(), false);
+
+    const QList<SerialPort::PortEntry> ports = SerialPort::systemPorts();
+    Serial1->clearRequestToSend();
+    for (int i = 0; i < ports.size(); ++i) {
+        SerialPortMenu->addItem(ports[i].name, ports[i].location);
+        if (ports[i].name.compare(m_PortName, Qt::CaseInsensitive) == 0)
+            m_Port = i;
+    }
+    // Adding the first row selects it; the saved row is chosen below.
+    SerialPortMenu->setCurrentIndex(-1);
+
+    if (m_Port >= 0 && ports[int(m_Port)].name.compare(QStringLiteral("modem"), Qt::CaseInsensitive) != 0) {
+        PortField->setText(Globals::m_PortField);
+        PortCheck->setChecked(Globals::m_PortCheck);
+        if (Globals::m_PortCheck)
+            Serial1->assignName(Globals::m_PortField);
+        else
+            Serial1->assignIndex(int(m_Port));
+        if (!Serial1->open()) {
+            Beep::Beep();
+            QMessageBox::warning(this, QString(), QStringLiteral("Error opening serial port"));
+        }
+    }
+
+    for (QPushButton* button : m_content->findChildren<QPushButton*>()) {
+        QRect r = m_layout->windowRect(button);
+        r.setHeight(kPushButtonHeight);
+        m_layout->setWindowRect(button, r);
+    }
+
+    SerialPortMenu->setCurrentIndex(int(m_Port));
+    Checklocalfiles();
+    if (m_Port >= 0) {
+        CheckQ9Version();
+        CheckNewVersion();
+        TabPanel1->setValue(int(Globals::m_TabPanel));
+    } else {
+        TabPanel1->setValue(0);
+    }
+
+    mStartup = false;
+    m_startupFinished = true;
+    setTopEdge(designTop);
+}
+
+void Window1::killTimer_Action()
+{
+    killTimer->stop();
+    QMessageBox::warning(this, QString(),
+                         QStringLiteral("ERROR: The HELP folder must be in the") + u'\n'
+                             + QStringLiteral("same location as the Q9 Utility app."));
+    Quit::Quit(0);
+}
