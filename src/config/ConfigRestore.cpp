@@ -20,6 +20,9 @@ namespace {
 
 const QString kNameEnding = QStringLiteral("Q9Config");
 
+// The pass stopped at a CRC line, which has shown its own message.
+bool g_crcLineFailed = false;
+
 bool isMainFirmware()
 {
     return Globals::m_FirmwareStatus.compare(QStringLiteral("Main"), Qt::CaseInsensitive) == 0;
@@ -41,6 +44,15 @@ QString chooseRestoreFile()
 QString hex(quint32 value)
 {
     return QString::number(value, 16).toUpper();
+}
+
+// Written as it stands, such a line would send bytes the file does not
+// hold, or leave out some that it does.
+void showRefusedLine()
+{
+    ConfigProgress::Message(QStringLiteral("The configuration file holds a data line that cannot be restored:\n")
+                            + m_strRefusedLine.left(80)
+                            + QStringLiteral("\n\nCannot restore Q9 from this configuration file."));
 }
 
 ProgressWin* progress()
@@ -103,11 +115,13 @@ bool writeImage()
 bool RestoreData(bool write)
 {
     BeginPass();
+    g_crcLineFailed = false;
     bool result = true;
     while (GetLine()) {
         if (IsCrc32()) {
             result = DoCrcLine();
             if (!result) {
+                g_crcLineFailed = true;
                 if (m_fCrcLineFound) {
                     ConfigProgress::Message(QStringLiteral("CRC compare failure, expected 0x") + hex(m_dwStoredCrc)
                                             + QStringLiteral(", computed 0x") + hex(~Globals::m_dwCrc32));
@@ -159,7 +173,11 @@ bool Restore()
     if (isMainFirmware() && opened) {
         Globals::SetStatusText(QStringLiteral("Verifying configuration file"), true);
         ConfigProgress::Begin(QStringLiteral("Verifying configuration file"), QStringLiteral("Restoring Configuration"));
-        if (RestoreData(false)) {
+        const bool passed = RestoreData(false);
+        if (!passed) {
+            if (!g_crcLineFailed && !m_strRefusedLine.isEmpty())
+                showRefusedLine();
+        } else {
             if (!m_fCrcLineFound) {
                 ConfigProgress::Message(QStringLiteral("The configuration file is incomplete.\n\n"
                                                        "Cannot restore Q9 from an incomplete configuration file."));
@@ -167,11 +185,7 @@ bool Restore()
                 ConfigProgress::Message(QStringLiteral("The configuration file has been modified since it was written.\n\n"
                                                        "Cannot restore Q9 from a modified configuration file."));
             } else if (!m_strRefusedLine.isEmpty()) {
-                // Written as it stands, such a line would send bytes the file
-                // does not hold, or none of those it does.
-                ConfigProgress::Message(QStringLiteral("The configuration file holds a data line that cannot be restored:\n")
-                                        + m_strRefusedLine.left(80)
-                                        + QStringLiteral("\n\nCannot restore Q9 from this configuration file."));
+                showRefusedLine();
             } else {
                 Globals::SetStatusText(QStringLiteral("Restoring configuration"), false);
                 progress()->ProgressBar1->setValue(0);
