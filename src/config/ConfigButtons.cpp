@@ -5,27 +5,29 @@
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
 
+namespace {
+
 // The pages stay disabled for the whole transfer, so nothing else starts an
 // exchange with the Q9 and the configuration page stays the one shown.
+void runTransfer(Window1* window, const QString& task, bool (*transfer)())
+{
+    if (window->RefuseWhileBusy())
+        return;
+    BusyGuard::Scope busy(task);
+    window->TabPanel1->setEnabled(false);
+    window->Serial1->flush();
+    transfer();
+    window->TabPanel1->setEnabled(true);
+}
+
+}
 
 void Window1::SaveConfigButton_Action()
 {
-    if (RefuseWhileBusy())
-        return;
-    BusyGuard::Scope busy(QStringLiteral("the configuration save"));
-    TabPanel1->setEnabled(false);
-    Serial1->flush();
-    SaveRestoreQ9Config::Save();
-    TabPanel1->setEnabled(true);
+    runTransfer(this, QStringLiteral("the configuration save"), &SaveRestoreQ9Config::Save);
 }
 
 void Window1::RestoreConfigButton_Action()
 {
-    if (RefuseWhileBusy())
-        return;
-    BusyGuard::Scope busy(QStringLiteral("the configuration restore"));
-    TabPanel1->setEnabled(false);
-    Serial1->flush();
-    SaveRestoreQ9Config::Restore();
-    TabPanel1->setEnabled(true);
+    runTransfer(this, QStringLiteral("the configuration restore"), &SaveRestoreQ9Config::Restore);
 }

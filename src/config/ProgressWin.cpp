@@ -1,14 +1,12 @@
 #include "config/ProgressWin.h"
 
 #include "platform/ControlEvents.h"
+#include "platform/LogEditing.h"
 #include "platform/TextArea.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,11 +15,6 @@
 
 namespace {
 constexpr int kButtonHeight = 25;
-
-QString selectedText(const QTextEdit* area)
-{
-    return area->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
-}
 }
 
 ProgressWin::ProgressWin()
@@ -123,15 +116,14 @@ bool ProgressWin::ActivityLog_KeyDown(const QString& key)
 {
     if (!ControlEvents::MenuShortcutKeyHeld())
         return false;
-    QTextCursor cursor = ActivityLog->textCursor();
     const QString k = key.toLower();
-    if (k == u"a") {
+    const bool selected = ActivityLog->textCursor().hasSelection();
+    if (k == u"a")
         ActivityLog->selectAll();
-    } else if ((k == u"c" || k == u"x") && cursor.hasSelection()) {
-        QApplication::clipboard()->setText(selectedText(ActivityLog));
-        if (k == u"x")
-            cursor.removeSelectedText();
-    }
+    else if (k == u"c" && selected)
+        LogEditing::CopySelection(ActivityLog);
+    else if (k == u"x" && selected)
+        LogEditing::CutSelection(ActivityLog);
     return true;
 }
 
@@ -139,20 +131,8 @@ bool ProgressWin::ActivityLog_MouseDown(int x, int y, bool contextualClick)
 {
     if (!contextualClick)
         return false;
-    QMenu menu(ActivityLog);
-    QAction* copy = menu.addAction(QStringLiteral("Copy"));
-    QAction* cut = menu.addAction(QStringLiteral("Cut"));
-    QAction* remove = menu.addAction(QStringLiteral("Delete"));
-    const bool selected = ActivityLog->textCursor().hasSelection();
-    for (QAction* a : {copy, cut, remove})
-        a->setEnabled(selected);
-    QAction* chosen = menu.exec(ActivityLog->viewport()->mapToGlobal(QPoint(x, y)));
-    QTextCursor cursor = ActivityLog->textCursor();
-    if (chosen == copy || chosen == cut)
-        QApplication::clipboard()->setText(selectedText(ActivityLog));
     // The text change puts the insertion point at the end.
-    if (chosen == cut || chosen == remove)
-        cursor.removeSelectedText();
+    LogEditing::ContextMenu(ActivityLog, QPoint(x, y));
     return true;
 }
 

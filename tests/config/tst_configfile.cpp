@@ -1,3 +1,5 @@
+#include "ReferenceCrc32.h"
+
 #include "app/Globals.h"
 #include "config/SaveRestoreQ9Config.h"
 #include "platform/Clock.h"
@@ -8,22 +10,9 @@ namespace Config = SaveRestoreQ9Config;
 
 namespace {
 
-// The stored form: the register after the last character, without the final
-// complement. Bit by bit, independent of the program's table.
-quint32 storedCrc(const QByteArray& text)
-{
-    quint32 r = 0xFFFFFFFF;
-    for (char c : text) {
-        r ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            r = (r & 1) ? (r >> 1) ^ 0xEDB88320 : r >> 1;
-    }
-    return r;
-}
-
 QString crcLineFor(const QByteArray& covered)
 {
-    return QStringLiteral("CRC32 = 0x%1").arg(storedCrc(covered), 8, 16, QChar(u'0')).toUpper().replace("0X", "0x");
+    return QStringLiteral("CRC32 = 0x%1").arg(referenceStoredCrc(covered), 8, 16, QChar(u'0')).toUpper().replace("0X", "0x");
 }
 
 // Runs one reading pass over a file's text; returns the pass result the
@@ -73,8 +62,6 @@ private slots:
     void crcMatchesTheCatalogue();
     void crcLineKeepsItsLeadingZeros();
     void suggestedNameIsTheTimeStamp();
-    void extensionIsAddedUnlessPresent_data();
-    void extensionIsAddedUnlessPresent();
     void hexDigitTest_data();
     void hexDigitTest();
     void commandsCarryAZeroSum_data();
@@ -125,23 +112,6 @@ void TestConfigFile::suggestedNameIsTheTimeStamp()
     Clock::setLocalNowForTests(QDateTime(QDate(2024, 1, 31), QTime(14, 23, 5)));
     QCOMPARE(Config::CreateTimeStampedFilename(), QString("20240131T142305.Q9Config"));
     Clock::setLocalNowForTests(QDateTime());
-}
-
-void TestConfigFile::extensionIsAddedUnlessPresent_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("saved");
-    QTest::newRow("bare name") << "/tmp/myconfig" << "/tmp/myconfig.Q9Config";
-    QTest::newRow("lower-case extension stays") << "/tmp/myconfig.q9config" << "/tmp/myconfig.q9config";
-    QTest::newRow("other extension kept in front") << "/tmp/myconfig.txt" << "/tmp/myconfig.txt.Q9Config";
-    QTest::newRow("without the dot") << "/tmp/myQ9Config" << "/tmp/myQ9Config.Q9Config";
-}
-
-void TestConfigFile::extensionIsAddedUnlessPresent()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, saved);
-    QCOMPARE(Config::WithExtension(typed), saved);
 }
 
 void TestConfigFile::hexDigitTest_data()

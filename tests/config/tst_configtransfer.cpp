@@ -2,6 +2,8 @@
 #include "Q9Simulator.h"
 #include "TestStartup.h"
 
+#include "ReferenceCrc32.h"
+
 #include "app/Globals.h"
 #include "config/ProgressWin.h"
 #include "platform/Clock.h"
@@ -27,19 +29,6 @@ namespace {
 
 const QString kWhen = QStringLiteral("2024-01-31 at 14:23:05");
 const QString kMcu = QStringLiteral("01.36");
-
-// The CRC line's value: the register after the last character, without the
-// final complement. Bit by bit, independent of the program.
-quint32 storedCrc(const QByteArray& text)
-{
-    quint32 r = 0xFFFFFFFF;
-    for (char c : text) {
-        r ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            r = (r & 1) ? (r >> 1) ^ 0xEDB88320 : r >> 1;
-    }
-    return r;
-}
 
 QString hex8(quint32 v)
 {
@@ -81,7 +70,7 @@ QByteArrayList linesFor(const QByteArray& memory, bool lowerCase = false)
 
 QByteArray crcLine(const QByteArrayList& lines)
 {
-    return "CRC32 = 0x" + hex8(storedCrc(lines.join())).toLatin1();
+    return "CRC32 = 0x" + hex8(referenceStoredCrc(lines.join())).toLatin1();
 }
 
 // A whole file: the lines, the CRC line over them, CR LF after each.
@@ -476,6 +465,7 @@ void TestConfigTransfer::savedNameAndFolder_data()
     QTest::newRow("bare name") << "myconfig" << "myconfig.Q9Config";
     QTest::newRow("lower-case extension") << "myconfig.q9config" << "myconfig.q9config";
     QTest::newRow("other extension") << "myconfig.txt" << "myconfig.txt.Q9Config";
+    QTest::newRow("without the dot") << "myQ9Config" << "myQ9Config.Q9Config";
     QTest::newRow("another folder") << "elsewhere/myconfig" << "elsewhere/myconfig.Q9Config";
 }
 
@@ -547,8 +537,8 @@ void TestConfigTransfer::faultyFilesAreNeverWritten_data()
     changed[40][20] = changed[40][20] == 'A' ? 'B' : 'A';
     QTest::newRow("a changed digit")
         << (good + QByteArrayList{crcLine(good)}).join("\r\n").replace(good[40], changed[40]) + "\r\n"
-        << QStringList{"CRC compare failure, expected 0x" + QString::number(storedCrc(good.join()), 16).toUpper()
-                           + ", computed 0x" + QString::number(storedCrc(changed.join()), 16).toUpper(),
+        << QStringList{"CRC compare failure, expected 0x" + QString::number(referenceStoredCrc(good.join()), 16).toUpper()
+                           + ", computed 0x" + QString::number(referenceStoredCrc(changed.join()), 16).toUpper(),
                        modified3};
     QTest::newRow("no CRC line") << good.join("\r\n") + "\r\n" << QStringList{incomplete2};
     QTest::newRow("CRC line cut to four digits") << good.join("\r\n") + "\r\n" + crcLine(good).left(14) + "\r\n"
