@@ -1,3 +1,4 @@
+#include "FileDialogChoice.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
@@ -88,15 +89,27 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget* w = QApplication::activeModalWidget();
-            if (w && !m_steps.isEmpty() && m_steps.first()(w))
-                m_steps.removeFirst();
+            if (!w)
+                return;
+            if (!m_steps.isEmpty()) {
+                if (m_steps.first()(w))
+                    m_steps.removeFirst();
+                return;
+            }
+            // A window nobody expected fails the test instead of hanging it.
+            auto* box = qobject_cast<QMessageBox*>(w);
+            m_unexpected << (box ? box->text() : QString::fromLatin1(w->metaObject()->className()));
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
         });
         m_timer.start(10);
     }
     bool done() const { return m_steps.isEmpty(); }
+    QStringList unexpected() const { return m_unexpected; }
 
 private:
     QList<Step> m_steps;
+    QStringList m_unexpected;
     QTimer m_timer;
 };
 
@@ -106,9 +119,7 @@ ModalScript::Step choose(const QString& path)
         auto* dialog = qobject_cast<QFileDialog*>(w);
         if (!dialog || !dialog->isVisible())
             return false;
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
-        return true;
+        return chooseInFileDialog(dialog, path);
     };
 }
 
@@ -242,6 +253,7 @@ void TestConfigTransfer::press(QPushButton* button, QList<ModalScript::Step> ste
     QVERIFY(button->isEnabled());
     button->click();
     QVERIFY(script.done());
+    QCOMPARE(script.unexpected(), QStringList());
     // The pages are usable again once the transfer has ended.
     QVERIFY(w()->TabPanel1->isEnabled());
 }
@@ -296,7 +308,7 @@ void TestConfigTransfer::saveWritesTheWholeMemory()
 
     QCOMPARE(logLines(), (QStringList{"Saving Q9 Configuration", "Configuration was saved"}));
     const QByteArray file = readFile("saved.Q9Config");
-    QVERIFY(file.endsWith("\r\n"));
+    QVERIFY2(file.endsWith("\r\n"), qPrintable(QDir(m_dir->path()).entryList(QDir::Files).join(", ") + " in " + m_dir->path() + " folder " + Globals::m_ConfigFolderPath + " size " + QString::number(file.size())));
     const QByteArrayList lines = file.chopped(2).split('\n');
     const QByteArrayList expected = linesFor(memory, lowerCase);
     QCOMPARE(lines.size(), 134);
@@ -727,6 +739,7 @@ void TestConfigTransfer::closeWaitsForTheTransfer()
     QVERIFY(writeFile("c.Q9Config", fileOf(linesFor(pattern()))));
     QPointer<Window1> main = w();
     bool openWhileBusy = false;
+    bool pagesDisabled = false;
     QString task;
     // Once the transfer is under way: ask to close, then try the other button.
     QTimer closer;
@@ -735,6 +748,7 @@ void TestConfigTransfer::closeWaitsForTheTransfer()
         if (m_sim->receivedBytes().count(saving ? "#ER" : "#EW") < 4)
             return;
         closer.stop();
+        pagesDisabled = !main->TabPanel1->isEnabled();
         main->close();
         openWhileBusy = main && main->isVisible();
         main->StatusField->clear();
@@ -748,12 +762,13 @@ void TestConfigTransfer::closeWaitsForTheTransfer()
     press(saving ? main->SaveConfigButton : main->RestoreConfigButton,
           {choose(path(saving ? "c2" : "c.Q9Config"))});
     QVERIFY(openWhileBusy);
+    QVERIFY(pagesDisabled);
     QCOMPARE(task, saving ? QString("Please wait until the configuration save has finished.")
                           : QString("Please wait until the configuration restore has finished."));
     // The transfer ran to its end, then the window closed.
     if (saving) {
         QCOMPARE(heard("#ER").size(), 128);
-        QVERIFY(QFile::exists(path("c2.Q9Config")));
+        QVERIFY2(QFile::exists(path("c2.Q9Config")), qPrintable(QDir(m_dir->path()).entryList(QDir::Files).join(", ") + " in " + m_dir->path() + " folder " + Globals::m_ConfigFolderPath));
     } else {
         QCOMPARE(m_sim->restartCount(), 1);
     }

@@ -3,6 +3,7 @@
 // to the time the line itself needs for the 128 answers. The pseudo-terminal
 // delivers the commands at once, so their line time is shown apart.
 
+#include "FileDialogChoice.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
 
@@ -62,9 +63,8 @@ int main(int argc, char** argv)
     QObject::connect(&chooser, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             chooser.stop();
-            dialog->selectFile(home.filePath(QStringLiteral("benchmark")));
             clock.start();
-            static_cast<QDialog*>(dialog)->accept();
+            chooseInFileDialog(dialog, home.filePath(QStringLiteral("benchmark")));
         }
     });
     chooser.start(5);
