@@ -25,6 +25,8 @@ Q9Device::Q9Device()
     m_routes = {
         {"#RV", &Q9Device::readRevision},
         {"#RST;", &Q9Device::restart},
+        {"#ER", &Q9Device::readConfig},
+        {"#EW", &Q9Device::writeConfig},
     };
     setRevision(Item::Mcu, 136);
     setRevision(Item::Svga, 105);

@@ -4,6 +4,8 @@
 // answers. Knows nothing of the line: the rate, timing and faults belong to
 // Q9Simulator, which feeds only the bytes the device could hear.
 
+#include "ConfigMemory.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -54,6 +56,9 @@ public:
     // How often "#RST;" restarted the device.
     int restartCount() const { return m_restarts; }
 
+    // The configuration memory; a restart keeps it.
+    ConfigMemory& configMemory() { return m_configMemory; }
+
     // Takes one character; returns the exchange it completes, if any.
     std::optional<Exchange> hear(char c);
 
@@ -73,6 +78,8 @@ private:
     };
     std::optional<QByteArray> readRevision(const QByteArray& command);
     std::optional<QByteArray> restart(const QByteArray& command);
+    std::optional<QByteArray> readConfig(const QByteArray& command) { return m_configMemory.read(command); }
+    std::optional<QByteArray> writeConfig(const QByteArray& command) { return m_configMemory.write(command); }
 
     std::vector<Route> m_routes;
 
@@ -85,6 +92,7 @@ private:
     QByteArray m_command;
     bool m_inCommand = false;
     int m_restarts = 0;
+    ConfigMemory m_configMemory;
 };
 
 } // namespace q9sim

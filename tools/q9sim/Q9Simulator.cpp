@@ -274,6 +274,12 @@ void Q9Simulator::setAnswersAtAnyRate(bool any)
     m_anyRate = any;
 }
 
+void Q9Simulator::withConfigMemory(const std::function<void(ConfigMemory&)>& use)
+{
+    std::lock_guard lock(m_mutex);
+    use(m_device.configMemory());
+}
+
 void Q9Simulator::injectFault(const QByteArray& command, const Fault& fault, int times, int skip)
 {
     if (times == 0)

@@ -127,6 +127,9 @@ public:
     // another rate.
     void sendUnasked(const QByteArray& bytes);
 
+    // The configuration memory, used under the simulator's lock.
+    void withConfigMemory(const std::function<void(ConfigMemory&)>& use);
+
     // Everything that arrived on the line, in order, heard or not.
     QList<Received> received() const;
     // What arrived while the line was at the rate given.

@@ -258,6 +258,10 @@ public:
     void GetRevButton_Action();
     void CheckFolderPath();
 
+    // ---- configuration save and restore (src/config/ConfigButtons.cpp) ----
+    void SaveConfigButton_Action();
+    void RestoreConfigButton_Action();
+
     // ---- message window ----
     void MyMsgBox(const QString& message);
 

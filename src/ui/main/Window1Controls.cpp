@@ -465,10 +465,12 @@ void Window1::CreateControls()
     SaveConfigButton = button(configurationPage, "SaveConfigButton", QStringLiteral("Save Q9 Configuration..."));
     SaveConfigButton->setEnabled(false);
     m_layout->place(SaveConfigButton, QRect(104, 109, 230, 20), kLeftTop);
+    connect(SaveConfigButton, &QPushButton::clicked, this, &Window1::SaveConfigButton_Action);
 
     RestoreConfigButton = button(configurationPage, "RestoreConfigButton", QStringLiteral("Restore Q9 Configuration..."));
     RestoreConfigButton->setEnabled(false);
     m_layout->place(RestoreConfigButton, QRect(104, 159, 230, 20), kLeftTop);
+    connect(RestoreConfigButton, &QPushButton::clicked, this, &Window1::RestoreConfigButton_Action);
 
     // ---- non-visual members ----
     Timer1 = named(new QTimer(this), "Timer1");

@@ -4,6 +4,7 @@
 #include "loaders/LoadWindow.h"
 #include "platform/Clock.h"
 #include "platform/ControlEvents.h"
+#include "platform/LogEditing.h"
 #include "platform/TextArea.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
@@ -73,20 +74,8 @@ bool Window1::StatusField_MouseDown(int x, int y, bool contextualClick)
 {
     if (!contextualClick)
         return false;
-    QMenu menu(StatusField);
-    QAction* copy = menu.addAction(QStringLiteral("Copy"));
-    QAction* cut = menu.addAction(QStringLiteral("Cut"));
-    QAction* remove = menu.addAction(QStringLiteral("Delete"));
-    const bool selected = StatusField->textCursor().hasSelection();
-    for (QAction* a : {copy, cut, remove})
-        a->setEnabled(selected);
-    QAction* chosen = menu.exec(StatusField->viewport()->mapToGlobal(QPoint(x, y)));
-    QTextCursor cursor = StatusField->textCursor();
-    if (chosen == copy || chosen == cut)
-        QApplication::clipboard()->setText(cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
     // The text change puts the insertion point at the end.
-    if (chosen == cut || chosen == remove)
-        cursor.removeSelectedText();
+    LogEditing::ContextMenu(StatusField, QPoint(x, y));
     return true;
 }
 

@@ -1,0 +1,188 @@
+#include "config/SaveRestoreQ9Config.h"
+
+#include "app/App.h"
+#include "app/Globals.h"
+#include "config/ConfigProgress.h"
+#include "config/ProgressWin.h"
+#include "platform/Clock.h"
+#include "platform/NumberFormat.h"
+#include "platform/SerialPort.h"
+#include "ui/main/Window1.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSaveFile>
+
+namespace SaveRestoreQ9Config {
+
+namespace {
+
+bool isMainFirmware()
+{
+    return Globals::m_FirmwareStatus.compare(QStringLiteral("Main"), Qt::CaseInsensitive) == 0;
+}
+
+// The file the user chose, ".Q9Config" already added, so that the question
+// about replacing a file is about the file that will be replaced. Empty when
+// the user cancels.
+QString chooseSaveFile(const QString& suggestedName)
+{
+    QFileDialog dialog(Window1::instance(), QStringLiteral("Save As"), Globals::m_ConfigFolderPath);
+    // Qt's own dialog: the desktop's may be out of process and cannot be driven.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(suggestedName);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        const QString path = WithExtension(dialog.selectedFiles().constFirst());
+        if (!QFileInfo::exists(path))
+            return path;
+        const auto answer = QMessageBox::question(
+            &dialog, QStringLiteral("Save As"),
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return path;
+        dialog.selectFile(QFileInfo(path).fileName());
+    }
+}
+
+QString dataLine(quint8 page, quint8 offset, quint8 count, const QString& reply)
+{
+    constexpr int kEchoLength = 9;
+    return QStringLiteral("MEM2 ") + Globals::Hex2(page) + u' ' + Globals::Hex2(offset) + u' ' + Globals::Hex2(count)
+        + u' ' + reply.mid(kEchoLength, 2 * count);
+}
+
+// Sends the read command until an answer passes, at most kReadAttempts times.
+bool readBlock(SerialPort& port, quint8 page, quint8 offset, quint8 count, QString& reply)
+{
+    const QString command = FormatERCommand(page, offset, count);
+    for (int resends = 0;; ++resends) {
+        ConfigProgress::TraceSend(command);
+        const double start = Clock::Microseconds();
+        reply = SendCommandGetResponse(port, command);
+        ConfigProgress::TraceResponse(reply, start);
+        if (IsGoodReadReply(command, reply, page, offset, count))
+            return true;
+        if (resends + 1 >= kReadAttempts)
+            return false;
+        if (Globals::m_Verbose) {
+            ProgressWin* progress = ProgressWin::instance();
+            progress->SetActivityLog(QStringLiteral("Retry ") + QString::number(resends + 1));
+            progress->repaint();
+        }
+    }
+}
+
+}
+
+bool Save()
+{
+    Window1* main = Window1::instance();
+    SerialPort& port = *main->Serial1;
+    Globals::m_dwCrc32 = 0;
+    port.flush();
+
+    const QString path = chooseSaveFile(CreateTimeStampedFilename());
+    if (path.isEmpty())
+        return false;
+    Globals::m_ConfigFolderPath = QFileInfo(path).absolutePath();
+
+    // Written beside the chosen name and put in its place only once complete:
+    // a failed save leaves an existing file as it was.
+    QSaveFile file(path);
+    const bool created = file.open(QIODevice::WriteOnly);
+    filestream = created ? &file : nullptr;
+
+    bool saved = false;
+    if (isMainFirmware() && created) {
+        Globals::SetStatusText(QStringLiteral("Saving Q9 Configuration"), false);
+        ConfigProgress::Begin(QStringLiteral("Saving Q9 Configuration"), QStringLiteral("Saving Q9 Configuration"));
+        saved = SaveCreationTime() && SaveQ9UtilRevisionInfo() && SaveFirmwareRevisionInfo() && SaveEEPROMData();
+    }
+    if (created) {
+        if (saved)
+            saved = file.commit();
+        else
+            file.cancelWriting();
+    }
+    filestream = nullptr;
+
+    if (saved)
+        Globals::SetStatusText(QStringLiteral("Configuration was saved"), false);
+    else
+        Globals::SetStatusText(QStringLiteral("Configuration was not saved - ") + m_ErrorText, false);
+    m_ErrorText.clear();
+    ConfigProgress::End();
+    return saved;
+}
+
+bool SaveCreationTime()
+{
+    m_ErrorText = QStringLiteral("Error saving creation time.");
+    const QDateTime now = Clock::LocalNow();
+    return WriteLine(QStringLiteral("*Q9 Configuration saved on ") + now.toString(QStringLiteral("yyyy-MM-dd"))
+                     + QStringLiteral(" at ") + now.toString(QStringLiteral("HH:mm:ss")))
+        && WriteLine(QStringLiteral("*Do not edit this file!"))
+        && WriteLine(QStringLiteral(
+            "*Make configuration changes using the Q9 front panel and save the resulting configuration"));
+}
+
+bool SaveQ9UtilRevisionInfo()
+{
+    m_ErrorText = QStringLiteral("Error writing Q9 Utility Revision info");
+    return WriteLine(QStringLiteral("Q9 Utility Revision = Vantrell Q9 Utility Revision ") + App::ShortVersion());
+}
+
+bool SaveFirmwareRevisionInfo()
+{
+    m_ErrorText = QStringLiteral("Error writing MCU Revision");
+    return WriteLine(QStringLiteral("Q9 Firmware Revision = ") + Globals::m_strMcuVersion);
+}
+
+bool SaveEEPROMData()
+{
+    m_ErrorText = QStringLiteral("Error saving EEPROM Data.");
+    SerialPort& port = *Window1::instance()->Serial1;
+    QProgressBar* bar = ProgressWin::instance()->ProgressBar1;
+    bar->setMaximum(kMemorySize);
+    for (int page = 0; page < kPageCount; ++page) {
+        int offset = 0;
+        for (int remaining = kPageSize - 1; remaining > 0;) {
+            int count = kBlockSize;
+            if (remaining >= kBlockSize) {
+                remaining -= kBlockSize;
+            } else {
+                count = remaining + 1;
+                remaining = 0;
+            }
+            QString reply;
+            if (!readBlock(port, quint8(page), quint8(offset), quint8(count), reply)) {
+                m_ErrorText = QStringLiteral("Error reading EEPROM Data.");
+                ConfigProgress::Message(QStringLiteral("*Unable to read EEPROM address ")
+                                        + NumberFormat::Format(page, QStringLiteral("000")) + u'.'
+                                        + NumberFormat::Format(offset, QStringLiteral("000")));
+                return false;
+            }
+            if (!WriteLine(dataLine(quint8(page), quint8(offset), quint8(count), reply))) {
+                ConfigProgress::Message(QStringLiteral("Error ") + QString::number(filestream ? int(filestream->error()) : 0)
+                                        + QStringLiteral(" writing EEPROM data to file."));
+                return false;
+            }
+            bar = ProgressWin::instance()->ProgressBar1;
+            bar->setValue(bar->value() + count);
+            bar->repaint();
+            offset += count;
+        }
+    }
+    return WriteLine(CrcLine());
+}
+
+}

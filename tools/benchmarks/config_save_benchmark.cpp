@@ -1,0 +1,85 @@
+// Times the save of the whole configuration memory at 38400 bit/s, with the
+// simulated Q9 sending each answer byte in 10 bit times, and prints the ratio
+// to the time the line itself needs for the 128 answers. The pseudo-terminal
+// delivers the commands at once, so their line time is shown apart.
+
+#include "FileDialogChoice.h"
+#include "Q9Simulator.h"
+#include "TestStartup.h"
+
+#include "app/Globals.h"
+#include "config/SaveRestoreQ9Config.h"
+#include "platform/SerialPort.h"
+#include "ui/main/Window1.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+constexpr int kRate = 38400;
+constexpr int kBlocks = 128;
+constexpr int kCommandLength = 12;
+constexpr int kAnswerLength = 76;
+constexpr int kBitsPerCharacter = 10;
+}
+
+int main(int argc, char** argv)
+{
+    // Settings and folders of this run stay in a folder of its own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    q9sim::Q9Simulator sim;
+    if (!sim.start()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    sim.setRate(kRate);
+    sim.setLinePacing(true);
+
+    TestStartup::prepare();
+    Window1* main = Window1::instance();
+    main->Serial1->assignName(sim.slavePath());
+    if (!main->Serial1->open() || !main->Serial1->setBaudRate(kRate)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
+        return 1;
+    }
+    Globals::m_FirmwareStatus = QStringLiteral("Main");
+    Globals::m_strMcuVersion = QStringLiteral("01.36");
+    Globals::m_ConfigFolderPath = home.path();
+
+    QElapsedTimer clock;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            chooser.stop();
+            clock.start();
+            chooseInFileDialog(dialog, home.filePath(QStringLiteral("benchmark")));
+        }
+    });
+    chooser.start(5);
+    const bool saved = SaveRestoreQ9Config::Save();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (!saved) {
+        std::fprintf(stderr, "the save failed\n");
+        return 1;
+    }
+
+    const double answerSeconds = double(kBlocks) * kAnswerLength * kBitsPerCharacter / kRate;
+    const double commandSeconds = double(kBlocks) * kCommandLength * kBitsPerCharacter / kRate;
+    std::printf("Save of %d bytes at %d bit/s: %.2f s; the answers' line time %.2f s; ratio %.2f\n"
+                "(the commands would add %.2f s on a real line: %.2f s in all, ratio %.2f)\n",
+                kBlocks * 32, kRate, seconds, answerSeconds, seconds / answerSeconds, commandSeconds,
+                answerSeconds + commandSeconds, (seconds + commandSeconds) / (answerSeconds + commandSeconds));
+    return 0;
+}
