@@ -7,10 +7,13 @@
 #include <QByteArray>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace q9sim {
+
+class LoaderProtocol;
 
 enum class Mode { MainFirmware, BootLoader };
 
@@ -33,9 +36,14 @@ public:
     struct Exchange {
         QByteArray command;
         QByteArray answer;
+        int delayMs = 0; // the device's own working time before it answers
     };
 
     Q9Device();
+    ~Q9Device();
+
+    // The firmware load protocols (LoaderProtocol.h).
+    LoaderProtocol& loader() { return *m_loader; }
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
@@ -73,6 +81,9 @@ private:
     };
     std::optional<QByteArray> readRevision(const QByteArray& command);
     std::optional<QByteArray> restart(const QByteArray& command);
+    std::optional<QByteArray> startLoad(const QByteArray& command);
+    friend class LoaderProtocol;
+    std::unique_ptr<LoaderProtocol> m_loader;
 
     std::vector<Route> m_routes;
 

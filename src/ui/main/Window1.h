@@ -249,6 +249,12 @@ public:
     void GetRevButton_Action();
     void CheckFolderPath();
 
+    // ---- starting a firmware load (src/loaders/FirmwareLoadStart.cpp) ----
+    void SendQ9Button_Action();
+    void SendQ9AllButton_Action();
+    // Shows the load window modally; true once it has closed.
+    bool LoadFirmware();
+
     // ---- message window ----
     void MyMsgBox(const QString& message);
 
