@@ -21,12 +21,12 @@ constexpr int kPollMs = 5;
 // The item's own query got no answer after the load.
 const QString kNotRead = QStringLiteral("--");
 
+// The bar is drawn at once; whatever else changed is drawn by the event
+// processing that follows. Repainting both whole windows for every block
+// would make the program, not the line, set the pace of a load.
 void repaintWindows()
 {
-    LoadWindow* window = LoadWindow::instance();
-    window->ProgressBar1->repaint();
-    Window1::instance()->repaint();
-    window->repaint();
+    LoadWindow::instance()->ProgressBar1->repaint();
     Clock::DoEvents();
 }
 }
