@@ -21,12 +21,12 @@ constexpr int kPollMs = 5;
 // The item's own query got no answer after the load.
 const QString kNotRead = QStringLiteral("--");
 
-// The bar is drawn at once; whatever else changed is drawn by the event
-// processing that follows. Repainting both whole windows for every block
-// would make the program, not the line, set the pace of a load.
-void repaintWindows()
+// A progress bar redraws itself at once when its look changes; whatever else
+// changed is drawn by the event processing that follows. Repainting whole
+// windows for every block would make the program, not the line, set the
+// pace of a load.
+void processEvents()
 {
-    LoadWindow::instance()->ProgressBar1->repaint();
     Clock::DoEvents();
 }
 }
@@ -86,13 +86,13 @@ bool ConfirmCancel()
 void ShowProgress(qint64 value)
 {
     LoadWindow::instance()->ProgressBar1->setValue(int(value));
-    repaintWindows();
+    processEvents();
 }
 
 void EndProgress()
 {
     LoadWindow::instance()->ProgressBar1->setMaximum(0);
-    repaintWindows();
+    processEvents();
 }
 
 void ReportCancelled(const QString& firstLine)
