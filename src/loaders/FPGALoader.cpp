@@ -124,19 +124,8 @@ bool Load2(const QString& name)
         installedLabel()->setText(QStringLiteral("Loading"));
         Globals::SetStatusText(QStringLiteral("Sending firmware file \"") + name + QStringLiteral("\" to ") + caption(),
                                false);
-        bool cancelled = false;
-        while (result) {
-            if (Globals::m_cancelling) {
-                if (LoaderSteps::ConfirmCancel()) {
-                    cancelled = true;
-                    break;
-                }
-                Globals::m_cancelling = false;
-            }
-            result = ComposeBlock();
-            LoaderSteps::ShowProgress(MCULoader::m_dwLoadAddress);
-            ++m_dwBlockCurrent;
-        }
+        const bool cancelled = LoaderSteps::SendBlocks(
+            ComposeBlock, [] { return qint64(MCULoader::m_dwLoadAddress); }, [] { ++m_dwBlockCurrent; });
         if (!cancelled) {
             if (MCULoader::m_dwErrorCode == 0)
                 ComposePostLoadReset();

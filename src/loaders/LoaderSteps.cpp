@@ -83,6 +83,22 @@ bool ConfirmCancel()
         == Globals::MessageDialogButton::Cancel;
 }
 
+bool SendBlocks(bool (*compose)(), qint64 (*progress)(), void (*afterBlock)())
+{
+    for (bool more = true; more;) {
+        if (Globals::m_cancelling) {
+            if (ConfirmCancel())
+                return true;
+            Globals::m_cancelling = false;
+        }
+        more = compose();
+        ShowProgress(progress());
+        if (afterBlock)
+            afterBlock();
+    }
+    return false;
+}
+
 void ShowProgress(qint64 value)
 {
     LoadWindow::instance()->ProgressBar1->setValue(int(value));

@@ -36,6 +36,12 @@ void WriteHeader(const QString& startLine);
 // when the user answered "Yes" (stop the load).
 bool ConfirmCancel();
 
+// The block loop of a load: asks the cancel question at the top of a block
+// when Cancel was pressed, sends the next block with compose (false when the
+// data ended or a block failed) and shows progress() after it, then runs
+// afterBlock. True when the user confirmed the cancel.
+bool SendBlocks(bool (*compose)(), qint64 (*progress)(), void (*afterBlock)() = nullptr);
+
 // Progress bar value, then the windows repainted and events processed once.
 void ShowProgress(qint64 value);
 // Empties the progress bar after the block loop, likewise.

@@ -144,18 +144,7 @@ bool Load2(const QString& name)
         } else {
             main->MCUinstalledText->setText(QStringLiteral("Loading"));
             Globals::SetStatusText(QStringLiteral("Sending firmware file \"") + name + QStringLiteral("\" to Q9"), false);
-            bool cancelled = false;
-            while (result) {
-                if (Globals::m_cancelling) {
-                    if (LoaderSteps::ConfirmCancel()) {
-                        cancelled = true;
-                        break;
-                    }
-                    Globals::m_cancelling = false;
-                }
-                result = ComposeBlock();
-                LoaderSteps::ShowProgress(m_dwcbRead);
-            }
+            const bool cancelled = LoaderSteps::SendBlocks(ComposeBlock, [] { return qint64(m_dwcbRead); });
             if (!cancelled) {
                 // The end of a firmware whose data were cut short is never sent.
                 if (m_dwErrorCode == 0 && m_fIsReadOK)

@@ -182,18 +182,7 @@ bool Load2(const QString& name)
             main->SVGAinstalledText->setText(QStringLiteral("Loading"));
             Globals::SetStatusText(QStringLiteral("Sending firmware file \"") + name + QStringLiteral("\" to SVGA"),
                                    false);
-            bool cancelled = false;
-            while (result) {
-                if (Globals::m_cancelling) {
-                    if (LoaderSteps::ConfirmCancel()) {
-                        cancelled = true;
-                        break;
-                    }
-                    Globals::m_cancelling = false;
-                }
-                result = ComposeBlock();
-                LoaderSteps::ShowProgress(MCULoader::m_dwcbRead);
-            }
+            const bool cancelled = LoaderSteps::SendBlocks(ComposeBlock, [] { return qint64(MCULoader::m_dwcbRead); });
             if (!cancelled) {
                 // The end of a firmware whose data were cut short is never sent.
                 if (MCULoader::m_dwErrorCode == 0 && MCULoader::m_fIsReadOK)

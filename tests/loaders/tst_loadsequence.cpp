@@ -342,11 +342,7 @@ void TestLoadSequence::closeBoxDuringALoadActsAsCancel()
         closedWhileRunning = !LoadWindow::existing()->close();
         return false;
     });
-    MessageBoxDriver yes([](QMessageBox* box) {
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == "Yes")
-                b->click();
-    });
+    MessageBoxDriver yes([](QMessageBox* box) { answerWith(box, "Yes"); });
     sendAll();
 
     QVERIFY(closedWhileRunning);

@@ -11,12 +11,6 @@ constexpr int kFileRevision = 140;
 const QString kProgrammingFailed =
     "Q9 MCU programming failed\nVerify file source and version.Turn the Q9 off and back on, then re-try the firmware load.";
 
-QStringList cancelledLines()
-{
-    return {"Q9 firmware load was cancelled.", "Turn Q9 off and back on to reset.",
-            "The Q9 may remain in bootloader state until firmware  is loaded."};
-}
-
 QByteArray firstBlock(const QByteArray& data, quint32 address = kMcuStart)
 {
     QByteArray head;
@@ -25,17 +19,6 @@ QByteArray firstBlock(const QByteArray& data, quint32 address = kMcuStart)
     return LoadFixture::withChecksum(head + data.left(128));
 }
 
-bool containsInOrder(const QStringList& lines, const QStringList& wanted)
-{
-    qsizetype at = 0;
-    for (const QString& line : wanted) {
-        at = lines.indexOf(line, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
-}
 
 }
 
@@ -44,7 +27,7 @@ bool containsInOrder(const QStringList& lines, const QStringList& wanted)
 class TestMcuLoad : public QObject, public LoadFixture {
     Q_OBJECT
 private slots:
-    void initTestCase() { prepare(20); }
+    void initTestCase() { prepare(40); }
     void init()
     {
         start();
@@ -128,9 +111,7 @@ void TestMcuLoad::refusedBlockIsSentAgain()
 
 void TestMcuLoad::blockThatNeverGetsThroughEndsTheLoad_data()
 {
-    QTest::addColumn<bool>("silent");
-    QTest::newRow("ten refusals") << false;
-    QTest::newRow("no answer") << true;
+    neverAcceptedRows();
 }
 
 void TestMcuLoad::blockThatNeverGetsThroughEndsTheLoad()
@@ -138,12 +119,7 @@ void TestMcuLoad::blockThatNeverGetsThroughEndsTheLoad()
     QFETCH(bool, silent);
     const QByteArray data = pattern(4 * 128, 5);
     writeFile(kFile, hexFile(kMcuStart, data));
-    setUpLoader([silent](LoaderProtocol& l) {
-        if (silent)
-            l.goSilentAtBlock(2);
-        else
-            l.refuseBlock(2);
-    });
+    neverAccepting(2, silent);
     LoadWindowWatcher watcher;
     sendAll();
 
@@ -170,9 +146,7 @@ void TestMcuLoad::cancelAnsweredYesStopsBeforeTheNextBlock()
     QStringList questions;
     MessageBoxDriver yes([&](QMessageBox* box) {
         questions << box->informativeText();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == "Yes")
-                b->click();
+        answerWith(box, "Yes");
     });
     sendAll();
 
@@ -181,7 +155,7 @@ void TestMcuLoad::cancelAnsweredYesStopsBeforeTheNextBlock()
     QVERIFY(sent.size() >= 3 && sent.size() < 16);
     QVERIFY(!sent.contains(mcuFinalBlock()));
     const QStringList lines = watcher.lines();
-    QVERIFY2(containsInOrder(lines, cancelledLines()), qPrintable(lines.join('\n')));
+    QVERIFY2(containsInOrder(lines, cancelledLines("Q9")), qPrintable(lines.join('\n')));
     // No wait and no read-back; a confirmed cancel is no failure.
     QVERIFY(!lines.contains("Waiting 20 seconds for reset to complete"));
     QVERIFY(!lines.contains("MCU firmware load failed"));
@@ -196,11 +170,7 @@ void TestMcuLoad::cancelAnsweredNoGoesOnWithTheSameBlock()
     writeFile(kFile, hexFile(kMcuStart, data));
     LoadWindowWatcher watcher;
     watcher.cancelWhen([this] { return blocks(LoadTarget::Mcu).size() >= 3; });
-    MessageBoxDriver no([](QMessageBox* box) {
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == "No")
-                b->click();
-    });
+    MessageBoxDriver no([](QMessageBox* box) { answerWith(box, "No"); });
     sendAll();
 
     QVERIFY(watcher.cancelPressed());

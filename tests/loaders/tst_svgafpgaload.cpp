@@ -31,31 +31,6 @@ QByteArray fpgaBlock(int number, const QByteArray& file)
     return LoadFixture::withChecksum(QByteArray(1, char(number & 0xFF)) + char(number >> 8) + bytes);
 }
 
-bool containsInOrder(const QStringList& lines, const QStringList& wanted)
-{
-    qsizetype at = 0;
-    for (const QString& line : wanted) {
-        at = lines.indexOf(line, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
-}
-
-QStringList cancelledLines(const QString& item)
-{
-    return {item + " firmware load was cancelled.", "Turn Q9 off and back on to reset.",
-            "The Q9 may remain in bootloader state until firmware  is loaded."};
-}
-
-// Answers the cancel question with the button of that caption.
-void answerWith(QMessageBox* box, const QString& caption)
-{
-    for (QAbstractButton* b : box->buttons())
-        if (b->text() == caption)
-            b->click();
-}
 
 }
 
@@ -172,21 +147,14 @@ void TestSvgaFpgaLoad::svgaBlockRefusedOnceIsSentAgain()
 
 void TestSvgaFpgaLoad::svgaBlockThatNeverGetsThroughStillResetsTheDevice_data()
 {
-    QTest::addColumn<bool>("silent");
-    QTest::newRow("ten refusals") << false;
-    QTest::newRow("no answer") << true;
+    neverAcceptedRows();
 }
 
 void TestSvgaFpgaLoad::svgaBlockThatNeverGetsThroughStillResetsTheDevice()
 {
     QFETCH(bool, silent);
     writeFile(kSvgaFile, hexFile(kSvgaStart, svgaData(3, 5)));
-    setUpLoader([silent](LoaderProtocol& l) {
-        if (silent)
-            l.goSilentAtBlock(1);
-        else
-            l.refuseBlock(1);
-    });
+    neverAccepting(1, silent);
     LoadWindowWatcher watcher;
     sendChecked({w()->SVGAcheck});
 
@@ -254,9 +222,7 @@ void TestSvgaFpgaLoad::svgaEntryFailures()
 
 void TestSvgaFpgaLoad::svgaCancel_data()
 {
-    QTest::addColumn<QString>("reply");
-    QTest::newRow("Yes") << "Yes";
-    QTest::newRow("No") << "No";
+    cancelReplyRows();
 }
 
 void TestSvgaFpgaLoad::svgaCancel()
@@ -338,9 +304,7 @@ void TestSvgaFpgaLoad::fpgaBlockRefusedOnceIsSentAgain()
 
 void TestSvgaFpgaLoad::fpgaBlockThatNeverGetsThroughFailsTheItem_data()
 {
-    QTest::addColumn<bool>("silent");
-    QTest::newRow("ten refusals") << false;
-    QTest::newRow("no answer") << true;
+    neverAcceptedRows();
 }
 
 void TestSvgaFpgaLoad::fpgaBlockThatNeverGetsThroughFailsTheItem()
@@ -348,12 +312,7 @@ void TestSvgaFpgaLoad::fpgaBlockThatNeverGetsThroughFailsTheItem()
     QFETCH(bool, silent);
     QList<QByteArray> images;
     writeFpgaFiles(4, images);
-    setUpLoader([silent](LoaderProtocol& l) {
-        if (silent)
-            l.goSilentAtBlock(1);
-        else
-            l.refuseBlock(1);
-    });
+    neverAccepting(1, silent);
     LoadWindowWatcher watcher;
     sendChecked({w()->FPGA2check, w()->FPGA3check});
 
@@ -374,9 +333,7 @@ void TestSvgaFpgaLoad::fpgaBlockThatNeverGetsThroughFailsTheItem()
 
 void TestSvgaFpgaLoad::fpgaCancel_data()
 {
-    QTest::addColumn<QString>("reply");
-    QTest::newRow("Yes") << "Yes";
-    QTest::newRow("No") << "No";
+    cancelReplyRows();
 }
 
 void TestSvgaFpgaLoad::fpgaCancel()

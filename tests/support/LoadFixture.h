@@ -138,6 +138,57 @@ public:
     static QByteArray svgaFinalBlock() { return QByteArray::fromHex("FFFFFF8F") + QByteArray(512, char(0xFF)) + char(0x74); }
     static QByteArray fpgaFinalBlock() { return QByteArray::fromHex("FFFF") + QByteArray(528, 0) + char(0x02); }
 
+    // The wanted lines stand in lines in this order, others between them.
+    static bool containsInOrder(const QStringList& lines, const QStringList& wanted)
+    {
+        qsizetype at = 0;
+        for (const QString& line : wanted) {
+            at = lines.indexOf(line, at);
+            if (at < 0)
+                return false;
+            ++at;
+        }
+        return true;
+    }
+    // The three lines after a cancelled item ("Q9" for the MCU).
+    static QStringList cancelledLines(const QString& item)
+    {
+        return {item + " firmware load was cancelled.", "Turn Q9 off and back on to reset.",
+                "The Q9 may remain in bootloader state until firmware  is loaded."};
+    }
+
+    // Rows of a block that never gets through: "silent", refused ten times
+    // or never answered, for neverAccepting().
+    static void neverAcceptedRows()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("ten refusals") << false;
+        QTest::newRow("no answer") << true;
+    }
+    void neverAccepting(int block, bool silent)
+    {
+        setUpLoader([=](LoaderProtocol& l) {
+            if (silent)
+                l.goSilentAtBlock(block);
+            else
+                l.refuseBlock(block);
+        });
+    }
+    // Rows of the answer to the cancel question: "reply", for answerWith().
+    static void cancelReplyRows()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("Yes") << "Yes";
+        QTest::newRow("No") << "No";
+    }
+    // Answers a message box with the button of that caption.
+    static void answerWith(QMessageBox* box, const QString& caption)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == caption)
+                b->click();
+    }
+
     // Presses a send button as the user would; it must be enabled.
     static void press(QPushButton* button)
     {
