@@ -56,6 +56,8 @@ private slots:
     void svgaBlockRefusedOnceIsSentAgain();
     void svgaBlockThatNeverGetsThroughStillResetsTheDevice_data();
     void svgaBlockThatNeverGetsThroughStillResetsTheDevice();
+    void svgaFileCheck_data();
+    void svgaFileCheck();
     void svgaEntryFailures_data();
     void svgaEntryFailures();
     void svgaCancel_data();
@@ -172,6 +174,38 @@ void TestSvgaFpgaLoad::svgaBlockThatNeverGetsThroughStillResetsTheDevice()
     QVERIFY(!lines.contains("SVGA firmware load failed"));
     QVERIFY(mainLog().contains("SVGA verification failed. Reload SVGA firmware."));
     QVERIFY(!watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::svgaFileCheck_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line");
+    const QByteArray window = dataRecords(kSvgaStart, svgaData(1, 8));
+    QTest::newRow("8-byte records in the window")
+        << dataRecords(kSvgaStart, svgaData(1, 9), 8) + endRecord() << "intelHex unexpected record length";
+    QTest::newRow("no end record") << window << "End File record was not found";
+    // Records of other lengths outside the window are the file's business.
+    QTest::newRow("32-byte records below the window")
+        << dataRecords(0x1C000000, pattern(64, 10), 32) + window + endRecord() << QString();
+}
+
+void TestSvgaFpgaLoad::svgaFileCheck()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+    writeFile(kSvgaFile, file);
+    LoadWindowWatcher watcher;
+    sendChecked({w()->SVGAcheck});
+
+    const QStringList lines = watcher.lines();
+    if (line.isEmpty()) {
+        QVERIFY(lines.contains("SVGA firmware load is complete"));
+        return;
+    }
+    QVERIFY2(containsInOrder(lines, {line, "Verification of SVGA firmware file \"" + kSvgaFile + "\" failed",
+                                     "SVGA programming failed.", "SVGA firmware load failed"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!sim().receivedBytes().contains("#LDS;"));
 }
 
 void TestSvgaFpgaLoad::svgaEntryFailures_data()
