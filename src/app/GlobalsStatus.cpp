@@ -14,13 +14,17 @@ void SetStatusText(const QString& text, bool verboseOnly)
 {
     Window1* window = Window1::instance();
     window->UpdateTimeStamp();
-    if (!verboseOnly || m_Verbose) {
+    const bool shown = !verboseOnly || m_Verbose;
+    if (shown) {
         m_StatusMsg = text;
         window->SetStatus();
     }
     if (QTextEdit* log = window->StatusField)
         TextArea::SetScrollPosition(log, TextArea::LineNumAtCharPos(log, TextArea::TextLength(log)));
-    window->repaint();
+    // A dropped line changes nothing on screen: repainting the whole window
+    // for it would cost every firmware block two repaints for nothing.
+    if (shown)
+        window->repaint();
     QCoreApplication::processEvents();
 }
 

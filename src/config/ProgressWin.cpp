@@ -1,7 +1,7 @@
 #include "config/ProgressWin.h"
 
 #include "platform/ControlEvents.h"
-#include "platform/LogEditing.h"
+#include "ui/LogEditing.h"
 #include "platform/TextArea.h"
 
 #include <QCoreApplication>

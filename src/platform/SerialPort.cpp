@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QThread>
+
+#include <algorithm>
 
 #include <termios.h>
 
@@ -245,6 +248,22 @@ qint64 SerialPort::bytesAvailable()
 {
     pull();
     return m_port->isOpen() ? m_port->bytesAvailable() : 0;
+}
+
+bool SerialPort::waitForData(int ms)
+{
+    pull();
+    if (!m_port->isOpen()) {
+        // Nothing will come; the wait still lasts, so callers' loops keep their pace.
+        QThread::msleep(ulong(std::max(ms, 0)));
+        return false;
+    }
+    if (m_port->bytesAvailable() > 0)
+        return true;
+    const bool arrived = m_port->waitForReadyRead(ms);
+    if (m_port->error() == QSerialPort::TimeoutError)
+        m_port->clearError();
+    return arrived && m_port->isOpen();
 }
 
 void SerialPort::onError(int error)

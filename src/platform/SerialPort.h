@@ -60,6 +60,9 @@ public:
     QString read(int count);      // up to count whole characters
     QByteArray lookAhead();       // what has arrived, left in the buffer
     qint64 bytesAvailable();
+    // Waits up to ms milliseconds of real time for data to arrive; returns at
+    // once when some are there already. True when data are there.
+    bool waitForData(int ms);
 
 signals:
     // Data arrived; raised from the event loop, never inside a read.

@@ -69,6 +69,9 @@ void TestStatusLog::init()
 {
     Clock::setLocalNowForTests(QDateTime());
     Globals::m_Verbose = false;
+    // A load window whose load sequence never starts: these tests write to
+    // its log themselves.
+    LoadWindow::instance()->Timer1->stop();
     Globals::m_loadingfirmware = false;
     Globals::m_UpdateStatusField = false;
     log()->clear();

@@ -1,5 +1,7 @@
 #include "Q9Device.h"
 
+#include "LoaderProtocol.h"
+
 #include <QtGlobal>
 
 #include <utility>
@@ -20,13 +22,14 @@ QByteArray revisionText(int hundredths)
         + QByteArray::number(hundredths % 100).rightJustified(2, '0');
 }
 
-Q9Device::Q9Device()
+Q9Device::Q9Device() : m_loader(std::make_unique<LoaderProtocol>())
 {
     m_routes = {
         {"#RV", &Q9Device::readRevision},
         {"#RST;", &Q9Device::restart},
         {"#ER", &Q9Device::readConfig},
         {"#EW", &Q9Device::writeConfig},
+        {"#LD", &Q9Device::startLoad},
     };
     setRevision(Item::Mcu, 136);
     setRevision(Item::Svga, 105);
@@ -39,9 +42,12 @@ Q9Device::Q9Device()
     setProbeAnswer(Mode::BootLoader, "q9");
 }
 
+Q9Device::~Q9Device() = default;
+
 void Q9Device::setMode(Mode mode)
 {
     m_mode = mode;
+    m_loader->abort();
     // A restart forgets any half-received command.
     m_command.clear();
     m_inCommand = false;
@@ -56,6 +62,9 @@ QByteArray Q9Device::revisionData(Item item) const
 
 std::optional<Q9Device::Exchange> Q9Device::hear(char c)
 {
+    std::optional<Exchange> loading;
+    if (m_loader->hear(c, *this, loading))
+        return loading;
     return m_mode == Mode::BootLoader ? hearBootLoader(c) : hearMainFirmware(c);
 }
 
@@ -119,6 +128,11 @@ std::optional<QByteArray> Q9Device::readRevision(const QByteArray& command)
             return command.chopped(1) + revisionData(item) + ';';
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> Q9Device::startLoad(const QByteArray& command)
+{
+    return m_loader->start(command, *this);
 }
 
 // The device restarts into its main firmware and says nothing.

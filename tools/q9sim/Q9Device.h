@@ -9,10 +9,13 @@
 #include <QByteArray>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace q9sim {
+
+class LoaderProtocol;
 
 enum class Mode { MainFirmware, BootLoader };
 
@@ -35,9 +38,14 @@ public:
     struct Exchange {
         QByteArray command;
         QByteArray answer;
+        int delayMs = 0; // the device's own working time before it answers
     };
 
     Q9Device();
+    ~Q9Device();
+
+    // The firmware load protocols (LoaderProtocol.h).
+    LoaderProtocol& loader() { return *m_loader; }
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
@@ -80,6 +88,9 @@ private:
     std::optional<QByteArray> restart(const QByteArray& command);
     std::optional<QByteArray> readConfig(const QByteArray& command) { return m_configMemory.read(command); }
     std::optional<QByteArray> writeConfig(const QByteArray& command) { return m_configMemory.write(command); }
+    std::optional<QByteArray> startLoad(const QByteArray& command);
+    friend class LoaderProtocol;
+    std::unique_ptr<LoaderProtocol> m_loader;
 
     std::vector<Route> m_routes;
 

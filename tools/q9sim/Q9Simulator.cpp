@@ -364,6 +364,12 @@ void Q9Simulator::clearSent()
     m_sent.clear();
 }
 
+void Q9Simulator::withLoader(const std::function<void(LoaderProtocol&)>& use)
+{
+    std::lock_guard lock(m_mutex);
+    use(m_device.loader());
+}
+
 void Q9Simulator::setTrace(std::function<void(const QString&)> trace)
 {
     std::lock_guard lock(m_mutex);
@@ -430,7 +436,12 @@ void Q9Simulator::hearLocked(const QByteArray& bytes, int rate, QStringList& tra
     m_receivedChanged.notify_all();
 
     bool heardAny = false;
+    const Clock::time_point now = Clock::now();
+    const Clock::duration byteTime = m_pacing ? byteTimeAt(rate) : Clock::duration::zero();
+    m_receiveBusyUntil = std::max(m_receiveBusyUntil, now);
     for (char c : bytes) {
+        // With pacing each byte is complete one byte time after the one before.
+        m_receiveBusyUntil += byteTime;
         // At another rate the device's UART sees only framing errors; the
         // mode, and so the rate, may change with any command.
         if (!m_anyRate && rate != listeningRateLocked())
@@ -441,7 +452,7 @@ void Q9Simulator::hearLocked(const QByteArray& bytes, int rate, QStringList& tra
             continue;
         const QByteArray answer = applyFaultsLocked(*exchange);
         if (!m_silent && !answer.isEmpty())
-            queueLocked(answer, rate, milliseconds(m_replyDelayMs));
+            queueLocked(answer, rate, (m_receiveBusyUntil - now) + milliseconds(m_replyDelayMs + exchange->delayMs));
     }
     if (m_trace)
         trace << QStringLiteral("<- %1 %2%3").arg(rate).arg(printable(bytes), heardAny ? QString() : QStringLiteral(" (not heard)"));

@@ -9,6 +9,7 @@
 // recorded and otherwise ignored, and answers go out only while the line is at
 // the device's rate.
 
+#include "LoaderProtocol.h"
 #include "Q9Device.h"
 
 #include <QByteArray>
@@ -106,7 +107,9 @@ public:
     // What "=" gets in each mode ("Q9" and "q9" unless changed).
     void setProbeAnswer(Mode mode, const QByteArray& answer);
 
-    // Each answer byte takes 10 bit times at the line rate, as on a real line.
+    // Each byte takes 10 bit times at the line rate, as on a real line: an
+    // answer goes out that slowly, and a command is complete, and answered,
+    // only once its last byte could have arrived.
     void setLinePacing(bool on);
     // Time between the end of a command and the first byte of its answer.
     void setReplyDelay(int ms);
@@ -139,6 +142,10 @@ public:
     // Waits until the bytes received (at the rate given, or at any rate
     // when 0) contain needle.
     bool waitForReceived(const QByteArray& needle, int timeoutMs, int rate = 0) const;
+
+    // Sets up, or reads what arrived through, the firmware load protocols;
+    // use runs under the simulator's lock.
+    void withLoader(const std::function<void(LoaderProtocol&)>& use);
 
     // Everything the device put on the line.
     QByteArray sent() const;
@@ -197,6 +204,7 @@ private:
 
     std::deque<Outgoing> m_outgoing;
     Clock::time_point m_lineBusyUntil;
+    Clock::time_point m_receiveBusyUntil;
     bool m_writeBlocked = false;
     QList<Received> m_received;
     QByteArray m_sent;

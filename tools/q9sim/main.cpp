@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 #include <pthread.h>
 
@@ -67,6 +68,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Wait before each answer, in milliseconds."), QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption anyRateOption(QStringLiteral("any-rate"),
         QStringLiteral("Hear and answer at whatever rate the line is set to."));
+    const QCommandLineOption loadedOption(QStringLiteral("loaded-revision"),
+        QStringLiteral("Revision, as 01.36 or 136, that an item reports once firmware was loaded into it "
+                       "(default: the revision it had)."),
+        QStringLiteral("rev"));
+    const QCommandLineOption eraseOption(QStringLiteral("erase-ms"),
+        QStringLiteral("How long the SVGA takes to erase its flash, in milliseconds."), QStringLiteral("ms"),
+        QStringLiteral("0"));
     const QCommandLineOption traceOption({QStringLiteral("t"), QStringLiteral("trace")},
         QStringLiteral("Log every byte received and sent on stderr."));
     const QString revisionHelp = QStringLiteral("Revision of %1, as 01.36 or 136 (default %2).");
@@ -81,7 +89,8 @@ int main(int argc, char* argv[])
             revisionHelp.arg(QStringLiteral("FPGA %1").arg(n), QString::fromLatin1(defaults.revisionData(item))),
             QStringLiteral("rev")}});
     }
-    parser.addOptions({rateOption, bootLoaderOption, noSvgaOption, paceOption, delayOption, anyRateOption, traceOption});
+    parser.addOptions({rateOption, bootLoaderOption, noSvgaOption, paceOption, delayOption, anyRateOption, traceOption,
+                       loadedOption, eraseOption});
     for (const RevisionOption& revision : revisionOptions)
         parser.addOption(revision.option);
     parser.process(app);
@@ -104,6 +113,24 @@ int main(int argc, char* argv[])
         if (parser.isSet(revision.option))
             applyRevision(simulator, revision.item, parser.value(revision.option));
     }
+    const int eraseMs = parser.value(eraseOption).toInt(&ok);
+    if (!ok || eraseMs < 0)
+        fail(QStringLiteral("the erase time must be a number of milliseconds"));
+    std::optional<int> loaded;
+    if (parser.isSet(loadedOption)) {
+        const QString value = parser.value(loadedOption);
+        const int hundredths = QString(value).remove(u'.').toInt(&ok);
+        if (!ok || hundredths < 0 || hundredths > kRevisionAbsent)
+            fail(QStringLiteral("the loaded revision must be like 01.36 or 136"));
+        loaded = hundredths;
+    }
+    simulator.withLoader([&](LoaderProtocol& loader) {
+        loader.setEraseTimeMs(eraseMs);
+        for (const RevisionOption& revision : revisionOptions) {
+            if (loaded)
+                loader.setRevisionAfterLoad(revision.item, *loaded);
+        }
+    });
     if (parser.isSet(traceOption)) {
         simulator.setTrace([](const QString& line) {
             std::fprintf(stderr, "%s\n", qPrintable(line));

@@ -261,6 +261,11 @@ public:
     // ---- configuration save and restore (src/config/ConfigButtons.cpp) ----
     void SaveConfigButton_Action();
     void RestoreConfigButton_Action();
+    // ---- starting a firmware load (src/loaders/FirmwareLoadStart.cpp) ----
+    void SendQ9Button_Action();
+    void SendQ9AllButton_Action();
+    // Shows the load window modally; true once it has closed.
+    bool LoadFirmware();
 
     // ---- message window ----
     void MyMsgBox(const QString& message);

@@ -346,9 +346,11 @@ void Window1::CreateControls()
 
     SendQ9Button = button(DownloadGroup, "SendQ9Button", QStringLiteral("Send All Firmware to Q9"));
     m_layout->place(SendQ9Button, QRect(350, 251, 210, 20), kLeftTop);
+    connect(SendQ9Button, &QPushButton::clicked, this, &Window1::SendQ9Button_Action);
 
     SendQ9AllButton = button(DownloadGroup, "SendQ9AllButton", QStringLiteral("Send All New Firmware to Q9"));
     m_layout->place(SendQ9AllButton, QRect(350, 287, 210, 20), kLeftTop);
+    connect(SendQ9AllButton, &QPushButton::clicked, this, &Window1::SendQ9AllButton_Action);
 
     // ---- Firmware page: activity log ----
     StaticText23 = header(firmwarePage, "StaticText23", QStringLiteral("Activity Log"));

@@ -3,17 +3,11 @@
 #include "app/Globals.h"
 #include "loaders/LoadWindow.h"
 #include "platform/Clock.h"
-#include "platform/ControlEvents.h"
-#include "platform/LogEditing.h"
 #include "platform/TextArea.h"
+#include "ui/LogEditing.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -46,21 +40,10 @@ void Window1::SetStatus()
 
 void Window1::BindStatusFieldEvents()
 {
-    // The log's own menu replaces the text area's standard one.
-    StatusField->setContextMenuPolicy(Qt::NoContextMenu);
     connect(StatusField, &QTextEdit::textChanged, this, &Window1::StatusField_TextChange);
-    ControlEvents::onMouseDown(StatusField, [this](QMouseEvent* e) {
-        const QPoint at = e->position().toPoint();
-        return StatusField_MouseDown(at.x(), at.y(), ControlEvents::isContextualClick(e));
-    });
-    ControlEvents::onKeyDown(StatusField, [this](QKeyEvent* e) {
-        if (!ControlEvents::shortcutModifierHeld(e))
-            return StatusField_KeyDown(e->text());
-        // With Control held the event's text is a control code; the handler wants the letter.
-        const int key = e->key();
-        const QString letter = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(u'a' + (key - Qt::Key_A))) : e->text();
-        return StatusField_KeyDown(letter);
-    });
+    LogEditing::Bind(
+        StatusField, [this](const QString& key) { return StatusField_KeyDown(key); },
+        [this](int x, int y, bool contextualClick) { return StatusField_MouseDown(x, y, contextualClick); });
 }
 
 void Window1::StatusField_TextChange()
@@ -72,30 +55,12 @@ void Window1::StatusField_TextChange()
 
 bool Window1::StatusField_MouseDown(int x, int y, bool contextualClick)
 {
-    if (!contextualClick)
-        return false;
-    // The text change puts the insertion point at the end.
-    LogEditing::ContextMenu(StatusField, QPoint(x, y));
-    return true;
+    return LogEditing::MouseDown(StatusField, x, y, contextualClick);
 }
 
 bool Window1::StatusField_KeyDown(const QString& key)
 {
-    if (!ControlEvents::MenuShortcutKeyHeld())
-        return false;
-    QTextCursor cursor = StatusField->textCursor();
-    if (cursor.selectionEnd() - cursor.selectionStart() <= 0)
-        return false;
-    const QString k = key.toLower();
-    if (k == u"a") {
-        StatusField->selectAll();
-    } else if (k == u"c") {
-        QApplication::clipboard()->setText(cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
-    } else if (k == u"x") {
-        QApplication::clipboard()->setText(cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
-        cursor.removeSelectedText();
-    }
-    return false;
+    return LogEditing::KeyDown(StatusField, key);
 }
 
 void Window1::MyMsgBox(const QString& message)

@@ -1,0 +1,200 @@
+// The Intel HEX reader of the MCU and SVGA loaders: one record at a time,
+// one byte at a time from the open file.
+#include "loaders/MCULoader.h"
+
+#include "app/Globals.h"
+#include "loaders/LoadWindow.h"
+#include "ui/main/Window1.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace MCULoader {
+
+namespace {
+
+enum RecordType : quint8 {
+    kData = 0x00,
+    kEndOfFile = 0x01,
+    kExtendedSegmentAddress = 0x02,
+    kStartSegmentAddress = 0x03,
+    kExtendedLinearAddress = 0x04,
+    kStartLinearAddress = 0x05,
+};
+
+const QString kEndRecordMissing = QStringLiteral("End File record was not found");
+
+void showBadCharacter()
+{
+    QWidget* parent = LoadWindow::existing() ? static_cast<QWidget*>(LoadWindow::existing()) : Window1::existing();
+    QMessageBox::warning(parent, QString(), QStringLiteral("ERROR: Bad character in BIN file"));
+}
+
+quint32 firstDataWord()
+{
+    return quint32(m_abData[0]) << 8 | m_abData[1];
+}
+
+void endRecordMissing()
+{
+    Globals::SetStatusText(kEndRecordMissing, false);
+    m_fIsReadOK = false;
+}
+
+}
+
+void StartPass()
+{
+    m_fIsReadOK = true;
+    m_fIsEndOfFile = false;
+    m_dwOffset = 0;
+    m_fBadCharacterShown = false;
+}
+
+QString ReadChar()
+{
+    for (;;) {
+        char c = 0;
+        if (!bs || !bs->getChar(&c)) {
+            endRecordMissing();
+            ++m_dwcbRead;
+            return QString();
+        }
+        if (c == '\r' || c == '\n')
+            continue;
+        ++m_dwcbRead;
+        return QString(QChar::fromLatin1(c));
+    }
+}
+
+quint8 NibbleToBin(const QString& digit)
+{
+    const QChar c = digit.isEmpty() ? QChar() : digit.at(0);
+    if (digit.size() == 1 && c >= u'0' && c <= u'9')
+        return quint8(c.unicode() - u'0');
+    if (digit.size() == 1 && c >= u'a' && c <= u'f')
+        return quint8(c.unicode() - u'a' + 10);
+    if (digit.size() == 1 && c >= u'A' && c <= u'F')
+        return quint8(c.unicode() - u'A' + 10);
+    if (!m_fBadCharacterShown) {
+        m_fBadCharacterShown = true;
+        showBadCharacter();
+    }
+    m_fIsReadOK = false;
+    return 0;
+}
+
+quint8 ReadByte()
+{
+    const quint8 high = NibbleToBin(ReadChar());
+    const quint8 value = quint8(high << 4 | NibbleToBin(ReadChar()));
+    m_wCheckSum = quint16(m_wCheckSum + value);
+    return value;
+}
+
+quint16 ReadWord()
+{
+    const quint16 high = ReadByte();
+    return quint16(high << 8 | ReadByte());
+}
+
+bool ReadNext()
+{
+    for (;;) {
+        m_wCheckSum = 0;
+        if (!m_fIsReadOK)
+            break;
+        if (ReadChar() != u':') {
+            Globals::SetStatusText(QStringLiteral("Expected start character \":\" not found"), false);
+            m_fIsReadOK = false;
+            m_dwErrorCode = kNoStartCharacter;
+            break;
+        }
+        m_bcb = ReadByte();
+        const quint16 recordAddress = ReadWord();
+        const quint8 type = ReadByte();
+        for (int i = 0; i < m_bcb; ++i)
+            m_abData[i] = ReadByte();
+        m_abData[m_bcb] = ReadByte();
+        if ((m_wCheckSum & 0xFF) != 0) {
+            Globals::SetStatusText(QStringLiteral("Intel Hex checksum verification failed"), false);
+            m_fIsReadOK = false;
+            break;
+        }
+        switch (type) {
+        case kData:
+            m_dwAddress = m_dwOffset + recordAddress;
+            break;
+        case kEndOfFile:
+            m_fIsEndOfFile = true;
+            break;
+        case kExtendedSegmentAddress:
+            m_dwOffset = firstDataWord() << 4;
+            break;
+        case kExtendedLinearAddress:
+            m_dwOffset = firstDataWord() << 16;
+            break;
+        case kStartSegmentAddress:
+        case kStartLinearAddress:
+            break;
+        default:
+            Globals::SetStatusText(QStringLiteral("Intel Hex file contains an unrecognized record type"), false);
+            m_fIsReadOK = false;
+            break;
+        }
+        if (!m_fIsReadOK || m_fIsEndOfFile || type == kData)
+            break;
+    }
+    if (m_fIsReadOK)
+        m_dwErrorCode = 0;
+    return m_fIsReadOK;
+}
+
+bool RefusesRecordLength(const AddressWindow& window)
+{
+    if (m_dwAddress < window.low || m_dwAddress > window.high || m_bcb == kRecordLength)
+        return false;
+    Globals::SetStatusText(QStringLiteral("intelHex unexpected record length"), false);
+    m_dwErrorCode = kUnexpectedRecordLength;
+    return true;
+}
+
+bool Verify(const QString& path, const AddressWindow& window)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    bs = std::make_unique<QFile>(path);
+    // A file that cannot be read is as bad as one that fails the check.
+    if (!bs->open(QIODevice::ReadOnly))
+        return false;
+    StartPass();
+    m_dwcbSumOfAllFiles = bs->size() - 100;
+    for (;;) {
+        if (!ReadNext())
+            return false;
+        if (m_fIsEndOfFile)
+            return true;
+        if (RefusesRecordLength(window))
+            return false;
+        // A file that ends without its end record was cut short.
+        if (bs->atEnd()) {
+            endRecordMissing();
+            return false;
+        }
+    }
+}
+
+bool ValidateIntelHex(const QString& name, const AddressWindow& window)
+{
+    const bool ok = Verify(Globals::m_FolderPath + name, window);
+    const QString file = QStringLiteral(" firmware file \"") + name + u'"';
+    if (ok)
+        Globals::SetStatusText(Globals::m_strCaption + file + QStringLiteral(" verified"), true);
+    else
+        Globals::SetStatusText(QStringLiteral("Verification of ") + Globals::m_strCaption + file
+                                   + QStringLiteral(" failed"),
+                               false);
+    return ok;
+}
+
+}

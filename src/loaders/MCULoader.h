@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <memory>
+
+// The MCU firmware loader, the Intel HEX reader it shares with the SVGA
+// loader, and the state that all three loaders share: the open firmware
+// file, the last record read, the progress counters, the error code and the
+// block transport's retry counter. Everything runs on the GUI thread.
+namespace MCULoader {
+
+// ---- shared loader state ----
+inline std::unique_ptr<QFile> bs;                // the firmware file being read
+inline std::array<quint8, 256> m_abData{};       // last record: data, then its checksum byte
+inline quint8 m_bcb = 0;                         // byte count of the last record
+inline quint16 m_wCheckSum = 0;                  // running sum of the current record's bytes
+inline quint32 m_dwAddress = 0;                  // full address of the last data record
+inline quint32 m_dwOffset = 0;                   // extended address of the current pass
+inline bool m_fIsReadOK = false;                 // reading may go on in this pass
+inline bool m_fIsEndOfFile = false;              // the end record of this pass was read
+inline quint32 m_dwErrorCode = 0;
+inline quint32 m_dwcbRead = 0;                   // characters read (progress value)
+inline qint64 m_dwcbSumOfAllFiles = 0;           // file length less 100 (progress total)
+inline quint32 m_dwCurrentBlockRetries = 0;      // failed sends of the current block
+inline quint32 m_dwLoadAddress = 0;              // address of the block being built or sent
+inline bool m_fComputingChecksum = false;        // blocks are summed, not sent
+inline quint32 m_dwOverallChecksum = 0;          // sum of the data bytes placed into blocks
+inline quint32 m_dwOverallCheckDWORD = 0;        // the MCU file's check word
+inline QString tcResponse;                       // answer during a load-mode entry
+// The bad-character box was shown in this pass: one is enough to say the
+// file is damaged.
+inline bool m_fBadCharacterShown = false;
+
+// Error codes in m_dwErrorCode; only 0 means no failure.
+inline constexpr quint32 kNoStartCharacter = 0xE200000B;
+inline constexpr quint32 kUnexpectedRecordLength = 0xE200001A;
+inline constexpr quint32 kZeroChecksumFailed = 0xE200001B;
+inline constexpr quint32 kBlockNotAccepted = 1;
+
+// Data records inside an address window must carry 16 bytes: each fills its
+// place of a block.
+inline constexpr quint8 kRecordLength = 16;
+struct AddressWindow {
+    quint32 low;
+    quint32 high;   // included
+};
+inline constexpr AddressWindow kMcuWindow{0x4000, 0x557FF};
+inline constexpr AddressWindow kSvgaWindow{0x1D000000, 0x1D080000};
+
+// ---- Intel HEX reader ----
+// Sets the state for reading a file from its start.
+void StartPass();
+// Reads records up to the next data record or the end record; false on a
+// failure, which it reports.
+bool ReadNext();
+QString ReadChar();
+quint8 ReadByte();
+quint16 ReadWord();
+quint8 NibbleToBin(const QString& digit);
+// Opens the file at path as bs and reads it to its end record; the data
+// records inside window must be 16 bytes long.
+bool Verify(const QString& path, const AddressWindow& window);
+// Verify on the file of that name in the firmware folder, with its lines.
+bool ValidateIntelHex(const QString& name, const AddressWindow& window);
+// The record just read lies in window and has another length than 16: says
+// so and sets the error code.
+bool RefusesRecordLength(const AddressWindow& window);
+
+// ---- block transport ----
+bool WriteBlockToRadio(const quint8* block, quint32 length, const QString& answerSet);
+
+// ---- MCU load ----
+bool Load();
+bool VerifyOverallChecksum();
+bool Load2(const QString& name);
+bool EnterDownloadMode();
+bool ComposeBlock();
+void ComposePostLoadReset();
+
+}

@@ -1,0 +1,347 @@
+#include "LoadFixture.h"
+
+#include "loaders/LoadWindow.h"
+
+using namespace FirmwareFiles;
+
+namespace {
+
+const QString kFile = "q9m0140.hex";
+constexpr int kFileRevision = 140;
+const QString kProgrammingFailed =
+    "Q9 MCU programming failed\nVerify file source and version.Turn the Q9 off and back on, then re-try the firmware load.";
+
+QByteArray firstBlock(const QByteArray& data, quint32 address = kMcuStart)
+{
+    QByteArray head;
+    for (int i = 0; i < 4; ++i)
+        head += char(address >> (24 - 8 * i));
+    return LoadFixture::withChecksum(head + data.left(128));
+}
+
+
+}
+
+// The MCU firmware, written through the boot loader from "Send All Firmware
+// To Q9" into a simulated Q9 without an SVGA, so that the MCU is the only item.
+class TestMcuLoad : public QObject, public LoadFixture {
+    Q_OBJECT
+private slots:
+    void initTestCase() { prepare(40); }
+    void init()
+    {
+        start();
+        sim().setSvgaPresent(false);
+        sim().setRevision(Item::Mcu, 136);
+        setUpLoader([](LoaderProtocol& l) { l.setRevisionAfterLoad(Item::Mcu, kFileRevision); });
+    }
+    void cleanup() { stop(); }
+
+    void fullWindowArrivesByteForByte();
+    void refusedBlockIsSentAgain();
+    void blockThatNeverGetsThroughEndsTheLoad_data();
+    void blockThatNeverGetsThroughEndsTheLoad();
+    void cancelAnsweredYesStopsBeforeTheNextBlock();
+    void cancelAnsweredNoGoesOnWithTheSameBlock();
+    void damagedFileIsRefusedBeforeTheDeviceIsTouched_data();
+    void damagedFileIsRefusedBeforeTheDeviceIsTouched();
+    void badCharactersShowOneMessage();
+    void deviceWaitingInItsBootLoaderGetsNoLoadCommand();
+    void deadDeviceDoesNotCompleteAReloadOfItsOwnRevision();
+    void handshakeFailures_data();
+    void handshakeFailures();
+    void verboseModeTracesEveryBlockAndKeepsTheWindowOpen();
+
+private:
+    // Loads the file from "Send All Firmware To Q9"; the window closes itself
+    // or is closed by the watcher.
+    void sendAll()
+    {
+        checkVersions();
+        press(w()->SendQ9Button);
+        QTRY_VERIFY(!LoadWindow::existing());
+    }
+};
+
+void TestMcuLoad::fullWindowArrivesByteForByte()
+{
+    // The whole window, with the records a real file has around it: longer
+    // records below the window, a start address, data after the window.
+    const QByteArray data = pattern(kMcuEnd - kMcuStart, 1);
+    QByteArray hex = dataRecords(0x1000, pattern(64, 2), 32) + dataRecords(kMcuStart, data)
+        + dataRecords(kMcuEnd, pattern(16, 3)) + record(0x05, 0, QByteArray::fromHex("00004000")) + endRecord();
+    writeFile(kFile, hex);
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    QCOMPARE(memory(LoadTarget::Mcu, kMcuStart, data.size()), data);
+    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+    QCOMPARE(sent.size(), 2608 + 1);
+    QCOMPARE(sent.first(), firstBlock(data));
+    QCOMPARE(sent.last(), mcuFinalBlock());
+    // The load command, the boot loader's handshake, then the blocks.
+    const QByteArray wire = sim().receivedBytes();
+    const qsizetype command = wire.indexOf("#LDM;");
+    QVERIFY(command >= 0);
+    QCOMPARE(wire.mid(command, 7 + 133), "#LDM;=D" + sent.first());
+
+    QVERIFY(!watcher.leftOpen());
+    QCOMPARE(w()->MCUinstalledText->text(), QString("01.40"));
+    QVERIFY(mainLog().contains("MCU firmware load is complete"));
+    QVERIFY(!mainLog().contains("MCU firmware load failed"));
+}
+
+void TestMcuLoad::refusedBlockIsSentAgain()
+{
+    const QByteArray data = pattern(8 * 128, 4);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    setUpLoader([](LoaderProtocol& l) { l.refuseBlock(3, 1); });
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+    QCOMPARE(sent.size(), 8 + 1 + 1);
+    QCOMPARE(sent[3], sent[4]);
+    QCOMPARE(memory(LoadTarget::Mcu, kMcuStart, data.size()), data);
+    // The address of the last record read: block 3's eighth record.
+    QVERIFY2(watcher.lines().contains("Retry 1 successful at address " + QString::number(kMcuStart + 3 * 128 + 7 * 16)),
+             qPrintable(watcher.lines().join('\n')));
+    QVERIFY(mainLog().contains("MCU firmware load is complete"));
+}
+
+void TestMcuLoad::blockThatNeverGetsThroughEndsTheLoad_data()
+{
+    neverAcceptedRows();
+}
+
+void TestMcuLoad::blockThatNeverGetsThroughEndsTheLoad()
+{
+    QFETCH(bool, silent);
+    const QByteArray data = pattern(4 * 128, 5);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    neverAccepting(2, silent);
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    // Ten sends of block 2 and nothing after them: no final block.
+    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+    QCOMPARE(sent.size(), 2 + 10);
+    QCOMPARE(sent.last(), firstBlock(data.mid(256), kMcuStart + 256));
+    const QStringList lines = watcher.lines();
+    // The device stays in its boot loader: the revisions cannot be read.
+    QVERIFY2(containsInOrder(lines, {"Q9 Block write failed at address: 0x4100", "Waiting 20 seconds for reset to complete",
+                                     "MCU verification failed. Reload MCU firmware.", "MCU firmware load failed"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!lines.join('\n').contains("Retry"));
+    QVERIFY(watcher.leftOpen());
+    QVERIFY(watcher.barFull());
+}
+
+void TestMcuLoad::cancelAnsweredYesStopsBeforeTheNextBlock()
+{
+    const QByteArray data = pattern(16 * 128, 6);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    LoadWindowWatcher watcher;
+    watcher.cancelWhen([this] { return blocks(LoadTarget::Mcu).size() >= 3; });
+    QStringList questions;
+    MessageBoxDriver yes([&](QMessageBox* box) {
+        questions << box->informativeText();
+        answerWith(box, "Yes");
+    });
+    sendAll();
+
+    QCOMPARE(questions, QStringList{"The Q9 may remain in the bootloader state"});
+    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+    QVERIFY(sent.size() >= 3 && sent.size() < 16);
+    QVERIFY(!sent.contains(mcuFinalBlock()));
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, cancelledLines("Q9")), qPrintable(lines.join('\n')));
+    // No wait and no read-back; a confirmed cancel is no failure.
+    QVERIFY(!lines.contains("Waiting 20 seconds for reset to complete"));
+    QVERIFY(!lines.contains("MCU firmware load failed"));
+    QVERIFY(!watcher.leftOpen());
+    // The flag stays set: the sequence ends after the MCU.
+    QVERIFY(Globals::m_cancelling);
+}
+
+void TestMcuLoad::cancelAnsweredNoGoesOnWithTheSameBlock()
+{
+    const QByteArray data = pattern(16 * 128, 7);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    LoadWindowWatcher watcher;
+    watcher.cancelWhen([this] { return blocks(LoadTarget::Mcu).size() >= 3; });
+    MessageBoxDriver no([](QMessageBox* box) { answerWith(box, "No"); });
+    sendAll();
+
+    QVERIFY(watcher.cancelPressed());
+    QCOMPARE(no.texts(), QStringList{"Are you sure you wish to close the Q9 Utility while loading firmware?"});
+    // Every block exactly once, in order, then the final block.
+    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+    QCOMPARE(sent.size(), 16 + 1);
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(sent[i], firstBlock(data.mid(i * 128), kMcuStart + i * 128));
+    QVERIFY(mainLog().contains("MCU firmware load is complete"));
+    QVERIFY(!Globals::m_cancelling);
+}
+
+void TestMcuLoad::damagedFileIsRefusedBeforeTheDeviceIsTouched_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("lines");
+    const QByteArray good = dataRecords(kMcuStart, pattern(2 * 128, 8));
+    QByteArray badSum = good;
+    // The last digit of the first data record's checksum.
+    const qsizetype firstDataEnd = badSum.indexOf("\r\n", badSum.indexOf("\r\n") + 2);
+    badSum[firstDataEnd - 1] = badSum[firstDataEnd - 1] == '0' ? '1' : '0';
+    const QString verification = "Verification of Q9 firmware file \"" + kFile + "\" failed";
+
+    QTest::newRow("record checksum wrong")
+        << badSum + endRecord() << QStringList{"Intel Hex checksum verification failed", verification};
+    QTest::newRow("no end record, a line end after the last record")
+        << good << QStringList{"End File record was not found", "Expected start character \":\" not found", verification};
+    QTest::newRow("no end record, nothing after the last record")
+        << good.chopped(2) << QStringList{"End File record was not found", verification};
+    QTest::newRow("unknown record type")
+        << good + record(0x06, 0, {}) + endRecord()
+        << QStringList{"Intel Hex file contains an unrecognized record type", verification};
+    QTest::newRow("blank before a record")
+        << " " + good + endRecord() << QStringList{"Expected start character \":\" not found", verification};
+    QTest::newRow("32-byte record in the window")
+        << dataRecords(kMcuStart, pattern(256, 9), 32) + endRecord()
+        << QStringList{"intelHex unexpected record length", verification};
+    QTest::newRow("empty file")
+        << QByteArray() << QStringList{"End File record was not found", "Expected start character \":\" not found", verification};
+}
+
+void TestMcuLoad::damagedFileIsRefusedBeforeTheDeviceIsTouched()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, lines);
+    writeFile(kFile, file);
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    const QStringList shown = watcher.lines();
+    QVERIFY2(containsInOrder(shown, lines + QStringList{"Firmware file validation failed"}), qPrintable(shown.join('\n')));
+    QVERIFY(shown.join('\n').contains(kProgrammingFailed));
+    QCOMPARE(shown.mid(shown.size() - 2), (QStringList{"Click \"Close\" to close this window", " "}));
+    QVERIFY(shown.contains("MCU firmware load failed"));
+    QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+    QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+    QVERIFY(watcher.leftOpen());
+}
+
+void TestMcuLoad::badCharactersShowOneMessage()
+{
+    // Two bad characters in one record, one in another.
+    QByteArray file = dataRecords(kMcuStart, pattern(2 * 128, 10)) + endRecord();
+    file[3] = 'G';
+    file[4] = 'x';
+    file[file.indexOf("\r\n:", 10) + 8] = 'Z';
+    writeFile(kFile, file);
+    MessageBoxDriver boxes([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    QCOMPARE(boxes.texts(), QStringList{"ERROR: Bad character in BIN file"});
+    QVERIFY(watcher.lines().contains("Firmware file validation failed"));
+    QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+}
+
+void TestMcuLoad::deviceWaitingInItsBootLoaderGetsNoLoadCommand()
+{
+    const QByteArray data = pattern(4 * 128, 11);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    sim().setMode(Mode::BootLoader);
+    checkVersions();
+    QCOMPARE(Globals::m_FirmwareStatus, QString("BootLoader"));
+    LoadWindowWatcher watcher;
+    press(w()->SendQ9Button);
+    QTRY_VERIFY(!LoadWindow::existing());
+
+    const QByteArray wire = sim().receivedBytes();
+    QVERIFY(!wire.contains("#LDM;"));
+    QVERIFY(wire.startsWith("=D" + firstBlock(data)));
+    QCOMPARE(memory(LoadTarget::Mcu, kMcuStart, data.size()), data);
+    QCOMPARE(sim().mode(), Mode::MainFirmware);
+    QVERIFY(mainLog().contains("MCU firmware load is complete"));
+    QCOMPARE(w()->MCUinstalledText->text(), QString("01.40"));
+}
+
+void TestMcuLoad::deadDeviceDoesNotCompleteAReloadOfItsOwnRevision()
+{
+    // The file holds the revision the device has; after the load the device
+    // stays in its boot loader and answers no revision query.
+    writeFile("q9m0136.hex", hexFile(kMcuStart, pattern(128, 12)));
+    setUpLoader([](LoaderProtocol& l) { l.setStaysInBootLoader(true); });
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    QCOMPARE(blocks(LoadTarget::Mcu).last(), mcuFinalBlock());
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, {"Loaded Q9 firmware revision01.36", "MCU verification failed. Reload MCU firmware.",
+                                     "MCU firmware load failed"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!lines.contains("MCU firmware load is complete"));
+    QVERIFY(watcher.leftOpen());
+}
+
+void TestMcuLoad::handshakeFailures_data()
+{
+    QTest::addColumn<QByteArray>("probeAnswer");
+    QTest::addColumn<bool>("echoes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("boot loader answers in upper case") << QByteArray("Q9") << true << QStringList{};
+    QTest::newRow("no echo of D") << QByteArray("q9") << false
+                                  << QStringList{"Q9 Bootstrap Loader did not echo \"D\"",
+                                                 "Remove Q9 power and retry firmware load"};
+}
+
+void TestMcuLoad::handshakeFailures()
+{
+    QFETCH(QByteArray, probeAnswer);
+    QFETCH(bool, echoes);
+    QFETCH(QStringList, lines);
+    writeFile(kFile, hexFile(kMcuStart, pattern(128, 13)));
+    sim().setProbeAnswer(Mode::BootLoader, probeAnswer);
+    setUpLoader([echoes](LoaderProtocol& l) { l.setEchoesDownload(echoes); });
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    const QStringList shown = watcher.lines();
+    QVERIFY2(containsInOrder(shown, lines + QStringList{"Q9 MCU programming failed", "MCU firmware load failed"}),
+             qPrintable(shown.join('\n')));
+    QVERIFY(!shown.contains("Sending firmware file \"" + kFile + "\" to Q9"));
+    QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+    QVERIFY(sim().receivedBytes().contains("#LDM;="));
+}
+
+void TestMcuLoad::verboseModeTracesEveryBlockAndKeepsTheWindowOpen()
+{
+    // One block at the window's start holding no check word.
+    const QByteArray data = QByteArray(4, 0) + pattern(124, 14);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    Globals::m_Verbose = true;
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    const QStringList lines = watcher.lines();
+    const QByteArray block = firstBlock(data);
+    quint32 sum = 0;
+    for (char c : data)
+        sum += static_cast<unsigned char>(c);
+    const QString checkWord = QString::number((0u - sum) % 0x1000000, 16).toUpper().rightJustified(8, '0');
+    QVERIFY2(lines.contains("MCU firmware file check word is x00000000"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains("Computed check word is 0x" + checkWord));
+    QVERIFY(lines.contains("Send \"#LDM;\""));
+    QCOMPARE(lines.count("Send 133 bytes 0x" + QString::fromLatin1(block.toHex().toUpper())), 1);
+    QCOMPARE(lines.count("Send 133 bytes 0x" + QString::fromLatin1(mcuFinalBlock().toHex().toUpper())), 1);
+    QVERIFY(lines.filter(QRegularExpression("^Response \"A\"    \\d+ msec$")).size() == 1);
+    QVERIFY(lines.filter(QRegularExpression("^Response \"B\"    \\d+ msec$")).size() == 1);
+    QVERIFY(lines.contains("MCU firmware load is complete"));
+    QVERIFY(watcher.leftOpen());
+    QVERIFY(watcher.barFull());
+}
+
+QTEST_MAIN(TestMcuLoad)
+#include "tst_mcuload.moc"

@@ -1,0 +1,440 @@
+#include "LoadFixture.h"
+
+#include "loaders/LoadWindow.h"
+
+using namespace FirmwareFiles;
+using q9sim::Fault;
+
+namespace {
+
+const QString kSvgaFile = "q9s0205.hex";
+constexpr int kSvgaRevision = 205;
+
+QString fpgaFile(int n)
+{
+    return QString("q9f0%1_0120.bin").arg(n);
+}
+constexpr int kFpgaRevision = 120;
+
+QByteArray svgaBlock(quint32 address, const QByteArray& data)
+{
+    QByteArray head;
+    for (int i = 0; i < 4; ++i)
+        head += char(address >> (8 * i));
+    return LoadFixture::withChecksum(head + data.left(512));
+}
+
+QByteArray fpgaBlock(int number, const QByteArray& file)
+{
+    QByteArray bytes = file.mid(number * 512, 512);
+    bytes += QByteArray(528 - bytes.size(), 0);
+    return LoadFixture::withChecksum(QByteArray(1, char(number & 0xFF)) + char(number >> 8) + bytes);
+}
+
+
+}
+
+// The SVGA and FPGA firmware, written through the MCU's pass-throughs from
+// "Send Checked Items To Q9" with only the items under test checked.
+class TestSvgaFpgaLoad : public QObject, public LoadFixture {
+    Q_OBJECT
+private slots:
+    void initTestCase() { prepare(40); }
+    void init()
+    {
+        start();
+        setUpLoader([](LoaderProtocol& l) {
+            l.setRevisionAfterLoad(Item::Svga, kSvgaRevision);
+            for (int n = 0; n < 5; ++n)
+                l.setRevisionAfterLoad(Item(int(Item::Fpga0) + n), kFpgaRevision);
+            l.setEraseTimeMs(100);
+        });
+    }
+    void cleanup() { stop(); }
+
+    void svgaFileArrivesByteForByte();
+    void svgaBlockRefusedOnceIsSentAgain();
+    void svgaBlockThatNeverGetsThroughStillResetsTheDevice_data();
+    void svgaBlockThatNeverGetsThroughStillResetsTheDevice();
+    void svgaFileCheck_data();
+    void svgaFileCheck();
+    void svgaEntryFailures_data();
+    void svgaEntryFailures();
+    void svgaCancel_data();
+    void svgaCancel();
+    void everyFpgaImageArrivesByteForByte();
+    void fpgaBlockRefusedOnceIsSentAgain();
+    void fpgaBlockThatNeverGetsThroughFailsTheItem_data();
+    void fpgaBlockThatNeverGetsThroughFailsTheItem();
+    void fpgaCancel_data();
+    void fpgaCancel();
+    void fpgaImageWithAWrongHeaderIsNotSent_data();
+    void fpgaImageWithAWrongHeaderIsNotSent();
+
+private:
+    // Advanced mode with the items given checked, then "Send Checked Items To Q9".
+    // beforePress runs after the version check, so it touches only the load.
+    void sendChecked(const QList<QCheckBox*>& items, const std::function<void()>& beforePress = {})
+    {
+        Globals::m_AdvancedMode = true;
+        checkVersions();
+        if (beforePress)
+            beforePress();
+        for (QCheckBox* box : {w()->MCUcheck, w()->SVGAcheck, w()->FPGA0check, w()->FPGA1check, w()->FPGA2check,
+                               w()->FPGA3check, w()->FPGA4check})
+            box->setChecked(items.contains(box));
+        press(w()->SendQ9Button);
+        QTRY_VERIFY(!LoadWindow::existing());
+    }
+    QByteArray svgaData(int blocks, quint32 seed) { return pattern(blocks * 512, seed); }
+    void writeFpgaFiles(int count, QList<QByteArray>& images)
+    {
+        for (int n = 0; n < count; ++n) {
+            // Lengths that end inside a block, on a block's end, and the header alone.
+            const qsizetype lengths[] = {472, 0, 1000, 2048 - 528, 3000};
+            images << FirmwareFiles::fpgaImage(n, lengths[n], 40 + n);
+            writeFile(fpgaFile(n), images.last());
+        }
+    }
+};
+
+void TestSvgaFpgaLoad::svgaFileArrivesByteForByte()
+{
+    const QByteArray data = svgaData(16, 1);
+    // Records before the window are skipped; the first after it ends the data.
+    const QByteArray hex = dataRecords(kSvgaStart - 32, pattern(32, 2)) + dataRecords(kSvgaStart, data)
+        + dataRecords(0x1D080010, pattern(16, 3)) + endRecord();
+    writeFile(kSvgaFile, hex);
+    LoadWindowWatcher watcher;
+    sendChecked({w()->SVGAcheck});
+
+    QCOMPARE(memory(LoadTarget::Svga, kSvgaStart, data.size()), data);
+    const QList<QByteArray> sent = blocks(LoadTarget::Svga);
+    QCOMPARE(sent.size(), 16 + 1);
+    QCOMPARE(sent.first(), svgaBlock(kSvgaStart, data));
+    QCOMPARE(sent.last(), svgaFinalBlock());
+    // Pass-through, sync, unlock, erase, download, the blocks, the reset.
+    const QByteArray wire = sim().receivedBytes();
+    const qsizetype entry = wire.indexOf("#LDS;");
+    QVERIFY(entry >= 0);
+    QCOMPARE(wire.mid(entry, 9 + 517), "#LDS;U=ED" + sent.first());
+    QVERIFY(wire.indexOf("#RST;", entry) > wire.indexOf(svgaFinalBlock()));
+    QCOMPARE(sim().restartCount(), 1);
+
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, {"Starting SVGA firmware load", "Erasing flash memory",
+                                     "Sending firmware file \"" + kSvgaFile + "\" to SVGA",
+                                     "Waiting 15 seconds for Q9 to leave passthru",
+                                     "Waiting 20 seconds for reset to complete", "Loaded SVGA firmware revision 02.05",
+                                     "SVGA responded with revision 02.05", "SVGA firmware load is complete"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(mainLog().contains("SVGA firmware load is complete"));
+    QCOMPARE(w()->SVGAinstalledText->text(), QString("02.05"));
+    QVERIFY(!watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::svgaBlockRefusedOnceIsSentAgain()
+{
+    const QByteArray data = svgaData(4, 4);
+    writeFile(kSvgaFile, hexFile(kSvgaStart, data));
+    setUpLoader([](LoaderProtocol& l) { l.refuseBlock(1, 1); });
+    LoadWindowWatcher watcher;
+    sendChecked({w()->SVGAcheck});
+
+    QCOMPARE(blocks(LoadTarget::Svga).size(), 4 + 1 + 1);
+    QCOMPARE(memory(LoadTarget::Svga, kSvgaStart, data.size()), data);
+    QVERIFY(watcher.lines().contains("Retry 1 successful at address " + QString::number(kSvgaStart + 512 + 31 * 16)));
+    QVERIFY(mainLog().contains("SVGA firmware load is complete"));
+}
+
+void TestSvgaFpgaLoad::svgaBlockThatNeverGetsThroughStillResetsTheDevice_data()
+{
+    neverAcceptedRows();
+}
+
+void TestSvgaFpgaLoad::svgaBlockThatNeverGetsThroughStillResetsTheDevice()
+{
+    QFETCH(bool, silent);
+    writeFile(kSvgaFile, hexFile(kSvgaStart, svgaData(3, 5)));
+    neverAccepting(1, silent);
+    LoadWindowWatcher watcher;
+    sendChecked({w()->SVGAcheck});
+
+    const QList<QByteArray> sent = blocks(LoadTarget::Svga);
+    QCOMPARE(sent.size(), 1 + 10);
+    QVERIFY(!sent.contains(svgaFinalBlock()));
+    // The reset brings the device back with its old revision: a mismatch,
+    // which does not stop the sequence.
+    QCOMPARE(sim().restartCount(), 1);
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, {"SVGA Block write failed at address: 0x1D000200",
+                                     "Waiting 15 seconds for Q9 to leave passthru", "SVGA responded with revision 01.05",
+                                     "SVGA verification failed. Reload SVGA firmware."}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!lines.contains("SVGA firmware load failed"));
+    QVERIFY(mainLog().contains("SVGA verification failed. Reload SVGA firmware."));
+    QVERIFY(!watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::svgaFileCheck_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line");
+    const QByteArray window = dataRecords(kSvgaStart, svgaData(1, 8));
+    QTest::newRow("8-byte records in the window")
+        << dataRecords(kSvgaStart, svgaData(1, 9), 8) + endRecord() << "intelHex unexpected record length";
+    QTest::newRow("no end record") << window << "End File record was not found";
+    // Records of other lengths outside the window are the file's business.
+    QTest::newRow("32-byte records below the window")
+        << dataRecords(0x1C000000, pattern(64, 10), 32) + window + endRecord() << QString();
+}
+
+void TestSvgaFpgaLoad::svgaFileCheck()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+    writeFile(kSvgaFile, file);
+    LoadWindowWatcher watcher;
+    sendChecked({w()->SVGAcheck});
+
+    const QStringList lines = watcher.lines();
+    if (line.isEmpty()) {
+        QVERIFY(lines.contains("SVGA firmware load is complete"));
+        return;
+    }
+    QVERIFY2(containsInOrder(lines, {line, "Verification of SVGA firmware file \"" + kSvgaFile + "\" failed",
+                                     "SVGA programming failed.", "SVGA firmware load failed"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!sim().receivedBytes().contains("#LDS;"));
+}
+
+void TestSvgaFpgaLoad::svgaEntryFailures_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("eraseAnswer");
+    QTest::addColumn<bool>("echoes");
+    QTest::addColumn<QStringList>("lines");
+    const QString advice = "Turn Q9 off and back on to reset and reload SVGA.";
+    QTest::newRow("sync never answered") << QByteArray("U") << QByteArray("A") << true
+                                         << QStringList{"No response to SVGA boot block Sync command (U)", advice};
+    QTest::newRow("unlock answered wrongly") << QByteArray("=") << QByteArray("A") << true
+                                             << QStringList{"No response to SVGA boot block Unlock command (=)", advice};
+    QTest::newRow("erase failed") << QByteArray() << QByteArray("X") << true << QStringList{};
+    QTest::newRow("no echo of D") << QByteArray() << QByteArray("A") << false
+                                  << QStringList{"SVGA Bootstrap Loader did not echo \"D\"",
+                                                 "Cycle power and retry firmware load"};
+}
+
+void TestSvgaFpgaLoad::svgaEntryFailures()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, eraseAnswer);
+    QFETCH(bool, echoes);
+    QFETCH(QStringList, lines);
+    writeFile(kSvgaFile, hexFile(kSvgaStart, svgaData(1, 6)));
+    setUpLoader([&](LoaderProtocol& l) {
+        l.setEraseAnswer(eraseAnswer);
+        l.setEchoesDownload(echoes);
+    });
+    LoadWindowWatcher watcher;
+    // The device link's probes send "=" too: the fault starts with the load.
+    sendChecked({w()->SVGAcheck}, [&] {
+        if (command == "U")
+            sim().injectFault(command, Fault::silent());
+        else if (!command.isEmpty())
+            sim().injectFault(command, Fault::garbage("XX"));
+    });
+
+    const QStringList shown = watcher.lines();
+    QVERIFY2(containsInOrder(shown, lines + QStringList{"SVGA programming failed.", "SVGA firmware load failed"}),
+             qPrintable(shown.join('\n')));
+    if (command == "U")
+        QCOMPARE(sim().receivedBytes().count("U"), 6);
+    QVERIFY(blocks(LoadTarget::Svga).isEmpty());
+    QVERIFY(watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::svgaCancel_data()
+{
+    cancelReplyRows();
+}
+
+void TestSvgaFpgaLoad::svgaCancel()
+{
+    QFETCH(QString, reply);
+    const QByteArray data = svgaData(8, 7);
+    writeFile(kSvgaFile, hexFile(kSvgaStart, data));
+    LoadWindowWatcher watcher;
+    watcher.cancelWhen([this] { return blocks(LoadTarget::Svga).size() >= 2; });
+    MessageBoxDriver driver([reply](QMessageBox* box) { answerWith(box, reply); });
+    sendChecked({w()->SVGAcheck});
+
+    QVERIFY(watcher.cancelPressed());
+    const QList<QByteArray> sent = blocks(LoadTarget::Svga);
+    const QStringList lines = watcher.lines();
+    if (reply == "Yes") {
+        // No final block and no reset; the flag is cleared for the next item.
+        QVERIFY(sent.size() < 8);
+        QVERIFY(!sent.contains(svgaFinalBlock()));
+        QVERIFY(!sim().receivedBytes().contains("#RST;"));
+        QVERIFY2(containsInOrder(lines, cancelledLines("SVGA")), qPrintable(lines.join('\n')));
+        QVERIFY(!lines.contains("SVGA firmware load failed"));
+    } else {
+        // The same blocks once each, the final block, the reset.
+        QCOMPARE(sent.size(), 8 + 1);
+        QCOMPARE(memory(LoadTarget::Svga, kSvgaStart, data.size()), data);
+        QCOMPARE(sim().restartCount(), 1);
+        QVERIFY(lines.contains("SVGA firmware load is complete"));
+        QVERIFY(!lines.contains("SVGA firmware load was cancelled."));
+    }
+    QVERIFY(!Globals::m_cancelling);
+}
+
+void TestSvgaFpgaLoad::everyFpgaImageArrivesByteForByte()
+{
+    QList<QByteArray> images;
+    writeFpgaFiles(5, images);
+    LoadWindowWatcher watcher;
+    sendChecked({w()->FPGA0check, w()->FPGA1check, w()->FPGA2check, w()->FPGA3check, w()->FPGA4check});
+
+    for (int n = 0; n < 5; ++n)
+        QCOMPARE(receivedFpgaImage(n), images[n]);
+    // The last image's blocks: numbered from 0, the last one padded with zeros.
+    const QList<QByteArray> sent = blocks(LoadTarget::Fpga);
+    QCOMPARE(sent.size(), 7 + 1);
+    for (int k = 0; k < 7; ++k)
+        QCOMPARE(sent[k], fpgaBlock(k, images[4]));
+    QCOMPARE(sent.last(), fpgaFinalBlock());
+    QCOMPARE(sim().receivedBytes().count("#LDF;"), 5);
+    const QStringList lines = watcher.lines();
+    for (int n = 0; n < 5; ++n) {
+        const QString item = QString("FPGA %1").arg(n);
+        QVERIFY2(containsInOrder(lines, {"Starting " + item + " firmware load",
+                                         item + " firmware file \"" + fpgaFile(n) + "\" verified",
+                                         "Sending firmware file \"" + fpgaFile(n) + "\" to " + item,
+                                         "Waiting 15 seconds for Q9 to leave passthru", "Waiting 5 seconds after FPGA load",
+                                         "Loaded " + item + " firmware revision01.20",
+                                         item + " responded with revision 01.20", item + " firmware load is complete"}),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(mainLog().contains(item + " firmware load is complete"));
+    }
+    QCOMPARE(w()->FPGA4installedText->text(), QString("01.20"));
+    QVERIFY(!watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::fpgaBlockRefusedOnceIsSentAgain()
+{
+    const QByteArray image = FirmwareFiles::fpgaImage(1, 1500, 50);
+    writeFile(fpgaFile(1), image);
+    setUpLoader([](LoaderProtocol& l) { l.refuseBlock(2, 1); });
+    LoadWindowWatcher watcher;
+    sendChecked({w()->FPGA1check});
+
+    QCOMPARE(receivedFpgaImage(1), image);
+    QCOMPARE(blocks(LoadTarget::Fpga).size(), 4 + 1 + 1);
+    // The block's place in the image file.
+    QVERIFY2(watcher.lines().contains("Retry 1 successful at address 1024"), qPrintable(watcher.lines().join('\n')));
+}
+
+void TestSvgaFpgaLoad::fpgaBlockThatNeverGetsThroughFailsTheItem_data()
+{
+    neverAcceptedRows();
+}
+
+void TestSvgaFpgaLoad::fpgaBlockThatNeverGetsThroughFailsTheItem()
+{
+    QFETCH(bool, silent);
+    QList<QByteArray> images;
+    writeFpgaFiles(4, images);
+    neverAccepting(1, silent);
+    LoadWindowWatcher watcher;
+    sendChecked({w()->FPGA2check, w()->FPGA3check});
+
+    // No final block; the device stays in its pass-through and answers no
+    // query, so the item fails and FPGA 3 is not tried.
+    const QList<QByteArray> sent = blocks(LoadTarget::Fpga);
+    QCOMPARE(sent.size(), 1 + 10);
+    QVERIFY(!sent.contains(fpgaFinalBlock()));
+    QCOMPARE(sim().receivedBytes().count("#LDF;"), 1);
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, {"FPGA 2 Block 1 write failed", "Waiting 15 seconds for Q9 to leave passthru",
+                                     "FPGA 2 verification failed. Reload FPGA 2 firmware.", "FPGA 2 programming failed.",
+                                     "FPGA 2 firmware load failed"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!lines.contains("Starting FPGA 3 firmware load"));
+    QVERIFY(watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::fpgaCancel_data()
+{
+    cancelReplyRows();
+}
+
+void TestSvgaFpgaLoad::fpgaCancel()
+{
+    QFETCH(QString, reply);
+    QList<QByteArray> images;
+    writeFpgaFiles(2, images);
+    const QByteArray image = FirmwareFiles::fpgaImage(0, 8 * 512, 60);
+    writeFile(fpgaFile(0), image);
+    LoadWindowWatcher watcher;
+    watcher.cancelWhen([this] { return blocks(LoadTarget::Fpga).size() >= 2; });
+    MessageBoxDriver driver([reply](QMessageBox* box) { answerWith(box, reply); });
+    sendChecked({w()->FPGA0check, w()->FPGA1check});
+
+    QVERIFY(watcher.cancelPressed());
+    const QStringList lines = watcher.lines();
+    if (reply == "Yes") {
+        QVERIFY2(containsInOrder(lines, cancelledLines("FPGA 0")), qPrintable(lines.join('\n')));
+        QVERIFY(!lines.contains("FPGA 0 firmware load failed"));
+    } else {
+        QCOMPARE(receivedFpgaImage(0), image);
+        QVERIFY(lines.contains("FPGA 0 firmware load is complete"));
+        QVERIFY(!lines.contains("FPGA 0 firmware load was cancelled."));
+    }
+    // Either way the sequence goes on with FPGA 1.
+    QVERIFY2(lines.contains("Starting FPGA 1 firmware load"), qPrintable(lines.join('\n')));
+    QVERIFY(!Globals::m_cancelling);
+}
+
+void TestSvgaFpgaLoad::fpgaImageWithAWrongHeaderIsNotSent_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<qint64>("grownTo");
+    QByteArray longer = FirmwareFiles::fpgaImage(2, 100, 70);
+    longer[0] = char(101);
+    QByteArray shorter = FirmwareFiles::fpgaImage(2, 100, 71);
+    shorter[0] = char(99);
+    QTest::newRow("image of another FPGA") << FirmwareFiles::fpgaImage(3, 100, 72) << qint64(0);
+    QTest::newRow("length word one more") << longer << qint64(0);
+    QTest::newRow("length word one less") << shorter << qint64(0);
+    QTest::newRow("shorter than its header") << FirmwareFiles::fpgaImage(2, 0, 73).left(300) << qint64(0);
+    QTest::newRow("one byte shorter than its header") << FirmwareFiles::fpgaImage(2, 0, 74).left(527) << qint64(0);
+    // 65,535 blocks of 512 bytes are the most a block number can count.
+    QByteArray tooLong = FirmwareFiles::fpgaImage(2, 0, 75);
+    const quint32 length = 65535u * 512 + 1 - 528;
+    for (int i = 0; i < 4; ++i)
+        tooLong[i] = char(length >> (8 * i));
+    QTest::newRow("one byte more than the block numbers count") << tooLong << qint64(65535) * 512 + 1;
+}
+
+void TestSvgaFpgaLoad::fpgaImageWithAWrongHeaderIsNotSent()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(qint64, grownTo);
+    writeFile(fpgaFile(2), image);
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(folder() + fpgaFile(2), grownTo));
+    LoadWindowWatcher watcher;
+    sendChecked({w()->FPGA2check});
+
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, {"Verification of FPGA 2 firmware file \"" + fpgaFile(2) + "\" failed",
+                                     "FPGA 2 firmware load failed"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(!sim().receivedBytes().contains("#LDF;"));
+    QVERIFY(watcher.leftOpen());
+}
+
+QTEST_MAIN(TestSvgaFpgaLoad)
+#include "tst_svgafpgaload.moc"

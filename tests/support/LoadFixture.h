@@ -1,0 +1,202 @@
+#pragma once
+
+// A main window connected to a simulated Q9 on a pseudo-terminal (listed as
+// "/dev/ttyUSB0"), with a firmware folder of the test's own, for the tests
+// that load firmware through the send buttons.
+
+#include "FirmwareFiles.h"
+#include "LoadWindowWatcher.h"
+#include "ModalDriver.h"
+#include "Q9Simulator.h"
+#include "TestStartup.h"
+
+#include "app/Globals.h"
+#include "platform/Clock.h"
+#include "platform/SerialPort.h"
+#include "ui/main/Window1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+class LoadFixture {
+public:
+    using Item = q9sim::Item;
+    using Mode = q9sim::Mode;
+    using LoaderProtocol = q9sim::LoaderProtocol;
+    using LoadTarget = q9sim::LoadTarget;
+
+    // Once per test program, before anything else.
+    static void prepare(double speedup)
+    {
+        QVERIFY(TestStartup::prepare());
+        Window1::instance();
+        Clock::setSpeedupForTests(speedup);
+    }
+
+    Window1* w() const { return Window1::instance(); }
+    q9sim::Q9Simulator& sim() { return *m_sim; }
+
+    // A fresh device and folder, the port open, settings as a new user's.
+    void start()
+    {
+        m_sim = std::make_unique<q9sim::Q9Simulator>();
+        QVERIFY(m_sim->start());
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        Globals::m_FolderPath = m_folder->path() + '/';
+        Globals::m_Verbose = false;
+        Globals::m_AdvancedMode = false;
+        Globals::m_cancelling = false;
+        Globals::m_UpdateStatusField = false;
+        Globals::m_FirmwareStatus = "Unknown";
+        Globals::m_dwMcuVersion = 0;
+        Globals::m_PortCheck = false;
+        SerialPort::clearExtraPorts();
+        SerialPort::addExtraPort("/dev/ttyUSB0", m_sim->slavePath());
+        w()->PortCheck->setChecked(false);
+        w()->m_Port = -1;
+        w()->RefreshPortButton_Action();
+        w()->SerialPortMenu->setCurrentIndex(w()->SerialPortMenu->findText("/dev/ttyUSB0"));
+        QVERIFY(w()->Serial1->isOpen());
+        w()->SetAdvancedControls(false);
+    }
+
+    void stop()
+    {
+        w()->Serial1->close();
+        m_sim.reset();
+        m_folder.reset();
+        SerialPort::clearExtraPorts();
+        Globals::m_Verbose = false;
+        Globals::m_AdvancedMode = false;
+    }
+
+    QString folder() const { return m_folder->path() + '/'; }
+    void writeFile(const QString& name, const QByteArray& bytes) { QVERIFY(FirmwareFiles::write(folder() + name, bytes)); }
+
+    // The folder scan and the version check, as "Check Versions Now" does.
+    void checkVersions()
+    {
+        w()->Checklocalfiles();
+        w()->CheckQ9Version();
+        // Quiet, as after a device test: no beep, no release notes.
+        w()->mStartup = true;
+        w()->CheckNewVersion();
+        w()->mStartup = false;
+        w()->StatusField->clear();
+        m_sim->clearReceived();
+        m_sim->clearSent();
+    }
+
+    // The main log's lines without their time stamps.
+    QStringList mainLog() const
+    {
+        QStringList lines = w()->StatusField->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        for (QString& line : lines)
+            line = line.mid(9);
+        return lines;
+    }
+
+    // What the simulator's load protocols received, read under its lock.
+    QList<QByteArray> blocks(LoadTarget target)
+    {
+        QList<QByteArray> list;
+        m_sim->withLoader([&](LoaderProtocol& l) { list = l.blocks(target); });
+        return list;
+    }
+    QByteArray memory(LoadTarget target, quint32 address, qsizetype length)
+    {
+        QByteArray bytes;
+        m_sim->withLoader([&](LoaderProtocol& l) { bytes = l.memory(target, address, length); });
+        return bytes;
+    }
+    QByteArray receivedFpgaImage(int index)
+    {
+        QByteArray bytes;
+        m_sim->withLoader([&](LoaderProtocol& l) { bytes = l.fpgaImage(index); });
+        return bytes;
+    }
+    void setUpLoader(const std::function<void(LoaderProtocol&)>& set) { m_sim->withLoader(set); }
+
+    // The whole block a loader sends: the bytes given and the checksum.
+    static QByteArray withChecksum(const QByteArray& bytes)
+    {
+        unsigned sum = 0;
+        for (char c : bytes)
+            sum += static_cast<unsigned char>(c);
+        return bytes + char((256 - sum % 256) % 256);
+    }
+    static QByteArray mcuFinalBlock() { return QByteArray::fromHex("FFFFFFF5") + QByteArray(128, char(0xFF)) + char(0x8E); }
+    static QByteArray svgaFinalBlock() { return QByteArray::fromHex("FFFFFF8F") + QByteArray(512, char(0xFF)) + char(0x74); }
+    static QByteArray fpgaFinalBlock() { return QByteArray::fromHex("FFFF") + QByteArray(528, 0) + char(0x02); }
+
+    // The wanted lines stand in lines in this order, others between them.
+    static bool containsInOrder(const QStringList& lines, const QStringList& wanted)
+    {
+        qsizetype at = 0;
+        for (const QString& line : wanted) {
+            at = lines.indexOf(line, at);
+            if (at < 0)
+                return false;
+            ++at;
+        }
+        return true;
+    }
+    // The three lines after a cancelled item ("Q9" for the MCU).
+    static QStringList cancelledLines(const QString& item)
+    {
+        return {item + " firmware load was cancelled.", "Turn Q9 off and back on to reset.",
+                "The Q9 may remain in bootloader state until firmware  is loaded."};
+    }
+
+    // Rows of a block that never gets through: "silent", refused ten times
+    // or never answered, for neverAccepting().
+    static void neverAcceptedRows()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("ten refusals") << false;
+        QTest::newRow("no answer") << true;
+    }
+    void neverAccepting(int block, bool silent)
+    {
+        setUpLoader([=](LoaderProtocol& l) {
+            if (silent)
+                l.goSilentAtBlock(block);
+            else
+                l.refuseBlock(block);
+        });
+    }
+    // Rows of the answer to the cancel question: "reply", for answerWith().
+    static void cancelReplyRows()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("Yes") << "Yes";
+        QTest::newRow("No") << "No";
+    }
+    // Answers a message box with the button of that caption.
+    static void answerWith(QMessageBox* box, const QString& caption)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == caption)
+                b->click();
+    }
+
+    // Presses a send button as the user would; it must be enabled.
+    static void press(QPushButton* button)
+    {
+        QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+        button->click();
+    }
+
+private:
+    std::unique_ptr<q9sim::Q9Simulator> m_sim;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};

@@ -1,0 +1,106 @@
+// Loads a full MCU firmware file (the whole window 4000..557FF) into the
+// simulated Q9 with the line paced at 38400 bit/s, as a real serial line
+// would be, and prints how long the block phase took against the time the
+// line itself needs for the same bytes. Not a test: run it by hand.
+
+#include "FirmwareFiles.h"
+#include "Q9Simulator.h"
+#include "TestStartup.h"
+
+#include "app/Globals.h"
+#include "loaders/LoadWindow.h"
+#include "platform/SerialPort.h"
+#include "ui/main/Window1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRate = 38400;
+constexpr int kBlocks = 2608;
+constexpr int kBlockLength = 133;
+// A start bit, eight data bits and a stop bit.
+constexpr double kBitsPerByte = 10;
+
+}
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestStartup::prepare();
+
+    q9sim::Q9Simulator sim;
+    if (!sim.start()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    sim.setRate(kRate);
+    sim.setLinePacing(true);
+    // No SVGA: the MCU is the only item of the load.
+    sim.setSvgaPresent(false);
+    sim.withLoader([](q9sim::LoaderProtocol& l) { l.setRevisionAfterLoad(q9sim::Item::Mcu, 140); });
+
+    Window1* w = Window1::instance();
+    QTemporaryDir firmware;
+    Globals::m_FolderPath = firmware.path() + '/';
+    Globals::m_Verbose = false;
+    const QByteArray data = FirmwareFiles::pattern(FirmwareFiles::kMcuEnd - FirmwareFiles::kMcuStart, 1);
+    FirmwareFiles::write(Globals::m_FolderPath + "q9m0140.hex",
+                         FirmwareFiles::hexFile(FirmwareFiles::kMcuStart, data));
+
+    SerialPort::addExtraPort("/dev/ttyUSB0", sim.slavePath());
+    w->RefreshPortButton_Action();
+    w->SerialPortMenu->setCurrentIndex(w->SerialPortMenu->findText("/dev/ttyUSB0"));
+    w->Checklocalfiles();
+    w->CheckQ9Version();
+
+    // The block phase: from the line announcing the file to the line that
+    // follows the final block.
+    QElapsedTimer clock;
+    qint64 startNs = -1;
+    qint64 endNs = -1;
+    QTimer attach;
+    QObject::connect(&attach, &QTimer::timeout, [&] {
+        LoadWindow* window = LoadWindow::existing();
+        if (!window)
+            return;
+        attach.stop();
+        QObject::connect(window->ActivityLog, &QTextEdit::textChanged, [&, window] {
+            const QString text = window->ActivityLog->toPlainText();
+            if (startNs < 0 && text.contains("Sending firmware file"))
+                startNs = clock.nsecsElapsed();
+            if (endNs < 0 && text.contains("Waiting 20 seconds for reset to complete"))
+                endNs = clock.nsecsElapsed();
+        });
+    });
+    attach.start(0);
+    clock.start();
+    w->SendQ9Button->click();
+
+    const bool complete = w->StatusField->toPlainText().contains("MCU firmware load is complete");
+    if (startNs < 0 || endNs < 0 || !complete) {
+        std::fprintf(stderr, "the load did not complete\n");
+        return 1;
+    }
+    const double blockSeconds = double(endNs - startNs) / 1e9;
+    // Every block and its one-letter answer, the final block included.
+    const double lineSeconds = (kBlocks + 1) * (kBlockLength + 1) * kBitsPerByte / kRate;
+    std::printf("blocks: %d of %d bytes and the final block at %d bit/s\n", kBlocks, kBlockLength, kRate);
+    std::printf("block phase: %.2f s\n", blockSeconds);
+    std::printf("line time:   %.2f s\n", lineSeconds);
+    std::printf("ratio:       %.3f\n", blockSeconds / lineSeconds);
+    return 0;
+}
