@@ -249,6 +249,12 @@ public:
     void GetRevButton_Action();
     void CheckFolderPath();
 
+    // ---- firmware download (src/update/FirmwareDownload.cpp) ----
+    void CopyNewFilesButton_Action();
+    void DoDownload();
+    bool cURLGetNewVersion(const QStringList& listing, const QString& prefix, const QString& extension);
+    void MyShell_DataAvailable();
+
     // ---- message window ----
     void MyMsgBox(const QString& message);
 
