@@ -78,9 +78,9 @@ bool moveIntoPlace(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// Fetches the named files into the firmware folder; false, with a line
-// saying why, when any of them did not arrive.
-bool fetch(Window1* window, const QStringList& names)
+// Fetches the named files from the server into the firmware folder; false,
+// with a line saying why, when any of them did not arrive.
+bool fetch(Window1* window, const QString& address, const QStringList& names)
 {
     const QString folder = Globals::m_FolderPath;
     const QString program = FirmwareServer::CurlProgram();
@@ -95,7 +95,7 @@ bool fetch(Window1* window, const QStringList& names)
     if (!program.isEmpty()) {
         ProgramRunner* shell = window->MyShell;
         shell->setMode(ProgramRunner::Mode::Asynchronous);
-        shell->Execute(program, FirmwareServer::FetchArguments(FirmwareServer::Address(), names), arrivals->path());
+        shell->Execute(program, FirmwareServer::FetchArguments(address, names), arrivals->path());
         while (shell->IsRunning()) {
             Clock::SleepMs(kPollMs);
             shell->Poll();
@@ -173,11 +173,11 @@ void Window1::DoDownload()
     if (!names.isEmpty()) {
         names << FirmwareServer::kNotesName;
         // The count includes the release notes.
-        if (fetch(this, names))
+        if (fetch(this, address, names))
             status(QStringLiteral("Copied ") + QString::number(names.size()) + QStringLiteral(" files from Vantrell."));
     } else {
         if (!QFileInfo::exists(Globals::m_FolderPath + FirmwareServer::kNotesName))
-            fetch(this, {FirmwareServer::kNotesName});
+            fetch(this, address, {FirmwareServer::kNotesName});
         status(QStringLiteral("Your folder has the most recent Q9 firmware files from Vantrell."));
     }
 

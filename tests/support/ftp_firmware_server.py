@@ -14,7 +14,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -30,17 +30,24 @@ def main():
                         help="drop every connection after this many bytes of a file")
     parser.add_argument("--stall-after", type=int, default=-1,
                         help="stop sending after this many bytes of a file, keeping the connection")
-    parser.add_argument("--throttle", type=int, default=0, help="bytes per second for file data")
+    parser.add_argument("--throttle", type=int, default=0,
+                        help="send file data at about this many bytes per second")
     parser.add_argument("--extra-name", action="append", default=[],
                         help="a name added to every name list (no such file needs to exist)")
     args = parser.parse_args()
 
-    base_dtp = ThrottledDTPHandler if args.throttle > 0 else DTPHandler
+    throttle_chunk = 2048
 
-    class FirmwareDTP(base_dtp):
+    class FirmwareDTP(DTPHandler):
         def send(self, data):
+            if self.file_obj is None:
+                return super().send(data)
+            if args.throttle > 0:
+                # The server serves one client: a pause here is a slow line.
+                data = data[:throttle_chunk]
+                time.sleep(len(data) / args.throttle)
             limit = max(args.cut_after, args.stall_after)
-            if self.file_obj is None or limit < 0:
+            if limit < 0:
                 return super().send(data)
             left = limit - self.tot_bytes_sent
             if left <= 0:
@@ -50,10 +57,6 @@ def main():
                 self.cmd_channel.close()
                 return 0
             return super().send(data[:left])
-
-    if args.throttle > 0:
-        FirmwareDTP.read_limit = args.throttle
-        FirmwareDTP.write_limit = args.throttle
 
     class FirmwareHandler(FTPHandler):
         dtp_handler = FirmwareDTP

@@ -7,6 +7,7 @@
 #include "app/Globals.h"
 #include "platform/Beep.h"
 #include "platform/Clock.h"
+#include "platform/ProgramRunner.h"
 #include "platform/Quit.h"
 #include "platform/SerialPort.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
@@ -486,7 +487,7 @@ void TestFirmwareDownload::otherTasksWaitForTheDownload_data()
 void TestFirmwareDownload::otherTasksWaitForTheDownload()
 {
     QFETCH(QString, action);
-    serve({{"q9m0200.hex", 40000}, {kNotes, 1000}}, {"--throttle", "20000"});
+    serve({{"q9m0200.hex", 20000}, {kNotes, 1000}}, {"--throttle", "40000"});
     keep({"q9m0100.hex", kNotes});
     QTemporaryDir other;
     // Whatever opens a window is recorded and shut.
@@ -495,7 +496,9 @@ void TestFirmwareDownload::otherTasksWaitForTheDownload()
         modal->close();
     }, 20000);
 
+    bool duringTransfer = false;
     whileTransferring([&] {
+        duringTransfer = w()->MyShell->IsRunning();
         if (action == "FolderPath") {
             w()->FolderPath->setText(other.path());
             QTest::keyClick(w()->FolderPath, Qt::Key_Return);
@@ -508,6 +511,7 @@ void TestFirmwareDownload::otherTasksWaitForTheDownload()
     });
     w()->CopyNewFilesButton->click();
 
+    QVERIFY(duringTransfer);
     QStringList lines = logLines();
     QCOMPARE(lines.count(kRefused), 1);
     lines.removeAll(kRefused);
@@ -537,8 +541,8 @@ void TestFirmwareDownload::quitWaitsForTheDownload_data()
     QTest::addColumn<QStringList>("serverOptions");
     QTest::addColumn<bool>("arrives");
 
-    QTest::newRow("File > Quit during a slow transfer") << "quit" << QStringList{"--throttle", "20000"} << true;
-    QTest::newRow("close box during a slow transfer") << "close" << QStringList{"--throttle", "20000"} << true;
+    QTest::newRow("File > Quit during a slow transfer") << "quit" << QStringList{"--throttle", "40000"} << true;
+    QTest::newRow("close box during a slow transfer") << "close" << QStringList{"--throttle", "40000"} << true;
     QTest::newRow("File > Quit during a stalled transfer") << "quit" << QStringList{"--stall-after", "1"}
                                                            << false;
 }
@@ -548,11 +552,13 @@ void TestFirmwareDownload::quitWaitsForTheDownload()
     QFETCH(QString, how);
     QFETCH(QStringList, serverOptions);
     QFETCH(bool, arrives);
-    serve({{"q9m0200.hex", 40000}, {kNotes, 1000}}, serverOptions);
+    serve({{"q9m0200.hex", 20000}, {kNotes, 1000}}, serverOptions);
     keep({"q9m0100.hex"});
 
     bool shownAfterQuit = false;
+    bool duringTransfer = false;
     whileTransferring([&] {
+        duringTransfer = w()->MyShell->IsRunning();
         if (how == "quit")
             w()->FileQuit()->trigger();
         else
@@ -561,13 +567,14 @@ void TestFirmwareDownload::quitWaitsForTheDownload()
     });
     w()->CopyNewFilesButton->click();
 
+    QVERIFY(duringTransfer);
     QVERIFY(shownAfterQuit);
     // The window closed once the download had ended, not before.
     QVERIFY(!w()->isVisible());
     QCOMPARE(logLines().last(), QString("Ready"));
     // The stall limit ended the stalled transfer.
     QCOMPARE(logLines().contains("Copy from Vantrell server failed. Error: 28"), !arrives);
-    QCOMPARE(readFile(folder() + "q9m0200.hex"), arrives ? serverBytes("q9m0200.hex", 40000) : QByteArray("<missing>"));
+    QCOMPARE(readFile(folder() + "q9m0200.hex"), arrives ? serverBytes("q9m0200.hex", 20000) : QByteArray("<missing>"));
     verifyNothingLeftBeside();
     w()->show();
 }
