@@ -17,6 +17,9 @@ QString CleanListing(const QString& output)
     QString text = output;
     text.remove(u'#');
     text.remove(QStringLiteral(" 100.0%"));
+    // While a slow server answers, curl redraws its bar with carriage returns
+    // and the first name follows the last drawing on the same line.
+    text.replace(u'\r', u'\n');
     return text.trimmed();
 }
 

@@ -8,7 +8,8 @@
 // Reading what curl prints: the server's name list and the lines of a fetch.
 namespace CurlOutput {
 
-// The listing run's output without curl's progress bar, trimmed at both ends.
+// The listing run's output without curl's progress bar, trimmed at both
+// ends; a carriage return ends a line as a line feed does.
 QString CleanListing(const QString& output);
 
 // True when name is exactly prefix, decimal revision digits and extension

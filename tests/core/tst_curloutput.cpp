@@ -101,7 +101,11 @@ void TestCurlOutput::listingLosesTheProgressBar_data()
 
     QTest::newRow("bar before the names")
         << "\r#################################### 100.0%\nq9m0136.hex\nq9fwnotes.rtf\n\n" << "q9m0136.hex\nq9fwnotes.rtf";
-    QTest::newRow("CR LF names") << "q9m0136.hex\r\nq9s0101.hex\r\n" << "q9m0136.hex\r\nq9s0101.hex";
+    QTest::newRow("CR LF names") << "q9m0136.hex\r\nq9s0101.hex\r\n" << "q9m0136.hex\n\nq9s0101.hex";
+    // What curl 7.88 printed for a server that took over a second to list.
+    QTest::newRow("first name after the redrawn bar")
+        << "#=#=#       \r##O#-#       \r##O=#  #     \rq9fwnotes.rtf\nq9m0200.hex\n\n"
+        << "==       \nO-       \nO=       \nq9fwnotes.rtf\nq9m0200.hex";
     QTest::newRow("nothing listed") << "\r######## 100.0%\n" << "";
 }
 

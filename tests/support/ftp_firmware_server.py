@@ -32,6 +32,8 @@ def main():
                         help="stop sending after this many bytes of a file, keeping the connection")
     parser.add_argument("--throttle", type=int, default=0,
                         help="send file data at about this many bytes per second")
+    parser.add_argument("--listing-delay", type=float, default=0,
+                        help="seconds to wait before answering NLST, as a distant server may")
     parser.add_argument("--extra-name", action="append", default=[],
                         help="a name added to every name list (no such file needs to exist)")
     args = parser.parse_args()
@@ -80,6 +82,7 @@ def main():
 
         def ftp_NLST(self, path):
             say("NLST " + self.fs.fs2ftp(path))
+            time.sleep(args.listing_delay)
             if not args.extra_name or not self.fs.isdir(path):
                 return super().ftp_NLST(path)
             names = sorted(list(self.fs.listdir(path)) + args.extra_name)

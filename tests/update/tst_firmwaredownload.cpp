@@ -86,6 +86,7 @@ private slots:
     void newerFilesAreFetchedWithTheNotes_data();
     void newerFilesAreFetchedWithTheNotes();
     void hostileNamesAreNeverFetched();
+    void slowListingStillGivesTheFirstName();
     void serverDownEndsTheDownload();
     void brokenTransferKeepsOnlyWholeFiles_data();
     void brokenTransferKeepsOnlyWholeFiles();
@@ -374,6 +375,18 @@ void TestFirmwareDownload::hostileNamesAreNeverFetched()
     w()->CopyNewFilesButton->click();
     QCOMPARE(m_server->retrieved(), (QStringList{"q9m0150.hex", kNotes}));
     QCOMPARE(logLines(), expectedLog({}, kUpToDate));
+}
+
+void TestFirmwareDownload::slowListingStillGivesTheFirstName()
+{
+    // curl draws its bar while it waits; the first listed name follows it.
+    serve(namesOnly({"q9f00_0200.bin", "q9m0200.hex", kNotes}), {"--listing-delay", "1.2"});
+    keep({"q9f00_0100.bin", "q9m0100.hex", kNotes});
+
+    w()->CopyNewFilesButton->click();
+
+    QCOMPARE(m_server->retrieved(), (QStringList{"q9m0200.hex", "q9f00_0200.bin", kNotes}));
+    QCOMPARE(logLines(), expectedLog({"q9m0200.hex", "q9f00_0200.bin", kNotes}, "Copied 3 files from Vantrell."));
 }
 
 // ---- failures ----
