@@ -161,17 +161,18 @@ void TestFirmwareDownload::init()
     Globals::m_FirmwareStatus = QStringLiteral("Unknown");
     Globals::m_Verbose = false;
     w()->mStartup = false;
-    attachQ9();
-    w()->StatusField->clear();
-    w()->CopyNewFilesButton->setEnabled(true);
     m_events.clear();
-    QFile::remove(m_tools->filePath("opened"));
     m_messages = std::make_unique<MessageBoxDriver>(
         [this](QMessageBox* box) {
             m_events << "message " + box->text();
             box->done(QMessageBox::Ok);
         },
         MessageBoxDriver::EveryBox);
+    attachQ9();
+    w()->StatusField->clear();
+    w()->CopyNewFilesButton->setEnabled(true);
+    m_events.clear();
+    QFile::remove(m_tools->filePath("opened"));
 }
 
 void TestFirmwareDownload::cleanup()
@@ -199,6 +200,8 @@ void TestFirmwareDownload::attachQ9()
     SerialPort::clearExtraPorts();
     SerialPort::addExtraPort("/dev/ttyUSB0", m_sim->slavePath());
     w()->PortCheck->setChecked(false);
+    // No row chosen: the rebuilt list opens none of the machine's own ports.
+    w()->m_Port = -1;
     w()->RefreshPortButton_Action();
     w()->SerialPortMenu->setCurrentIndex(w()->SerialPortMenu->findText("/dev/ttyUSB0"));
     QVERIFY(w()->Serial1->isOpen());
