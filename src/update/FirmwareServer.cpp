@@ -10,9 +10,13 @@
 
 namespace {
 
+// curl may sit up to a second in its wait before it opens a data connection,
+// so even sped-up tests keep a few seconds.
+constexpr long kShortestLimitSeconds = 3;
+
 QString scaledSeconds(int seconds)
 {
-    return QString::number(std::max(1L, std::lround(seconds / Clock::speedup())));
+    return QString::number(std::max(kShortestLimitSeconds, std::lround(seconds / Clock::speedup())));
 }
 
 // Neither a stalled server nor one that never answers may hold the program for ever.

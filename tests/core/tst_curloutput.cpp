@@ -195,8 +195,8 @@ void TestCurlOutput::timeLimitsFollowTheClock()
     Clock::setSpeedupForTests(1000);
     const QStringList fast = FirmwareServer::FetchArguments("ftp://h", {"q9m0136.hex", "q9fwnotes.rtf"});
     Clock::setSpeedupForTests(1);
-    QCOMPARE(fast.at(fast.indexOf("--connect-timeout") + 1), QString("1"));
-    QCOMPARE(fast.at(fast.indexOf("--speed-time") + 1), QString("1"));
+    QCOMPARE(fast.at(fast.indexOf("--connect-timeout") + 1), QString("3"));
+    QCOMPARE(fast.at(fast.indexOf("--speed-time") + 1), QString("3"));
     QCOMPARE(fast.mid(fast.size() - 4), (QStringList{"-O", "ftp://h/Q9/firmware/q9m0136.hex", "-O",
                                                      "ftp://h/Q9/firmware/q9fwnotes.rtf"}));
 }

@@ -531,7 +531,7 @@ void TestFirmwareDownload::otherTasksWaitForTheDownload()
     QStringList lines = logLines();
     QCOMPARE(lines.count(kRefused), 1);
     lines.removeAll(kRefused);
-    QCOMPARE(lines, expectedLog({"q9m0200.hex", kNotes}, "Copied 2 files from Vantrell."));
+    QCOMPARE(lines.join('\n'), expectedLog({"q9m0200.hex", kNotes}, "Copied 2 files from Vantrell.").join('\n'));
     QCOMPARE(m_events, QStringList{"beep"});
     QCOMPARE(Globals::m_FolderPath, folder());
     QCOMPARE(m_server->requests().count("NLST /Q9/firmware"), 1);
@@ -589,7 +589,7 @@ void TestFirmwareDownload::quitWaitsForTheDownload()
     QVERIFY(!w()->isVisible());
     QCOMPARE(logLines().last(), QString("Ready"));
     // The stall limit ended the stalled transfer.
-    QCOMPARE(logLines().contains("Copy from Vantrell server failed. Error: 28"), !arrives);
+    QVERIFY2(logLines().contains("Copy from Vantrell server failed. Error: 28") == !arrives, qPrintable(logLines().join('\n')));
     QCOMPARE(readFile(folder() + "q9m0200.hex"), arrives ? serverBytes("q9m0200.hex", 20000) : QByteArray("<missing>"));
     verifyNothingLeftBeside();
     w()->show();
