@@ -22,6 +22,7 @@
 #include <QTextEdit>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -192,9 +193,8 @@ void Window1::DoDownload()
     const QString installed[] = {Globals::m_strMcuVersion,   Globals::m_strSVGAVersion, Globals::m_strFPGA0Version,
                                  Globals::m_strFPGA1Version, Globals::m_strFPGA2Version, Globals::m_strFPGA3Version,
                                  Globals::m_strFPGA4Version};
-    int i = 0;
-    for (const FirmwareItem& item : kFirmwareItems)
-        (this->*item.installedLabel)->setText(read ? installed[i++] : QStringLiteral("--"));
+    for (std::size_t i = 0; i < std::size(kFirmwareItems); ++i)
+        (this->*kFirmwareItems[i].installedLabel)->setText(read ? installed[i] : QStringLiteral("--"));
     if (read) {
         SetAdvancedControls(Globals::m_AdvancedMode);
         CheckNewVersion();
