@@ -72,13 +72,15 @@ bool Window1::FolderPath_KeyDown(const QString& key)
 {
     const bool changed = FolderPath->text().compare(Globals::m_FolderPath, Qt::CaseInsensitive) != 0;
     if (key == kReturnKey || key == kEnterKey) {
+        if (changed && RefuseWhileBusy())
+            return true;
         if (changed)
             CheckFolderPath();
         TabPanel1->setFocus();
         return true;
     }
     if (key == kTabKey) {
-        if (changed)
+        if (changed && !RefuseWhileBusy())
             CheckFolderPath();
         return false;
     }
@@ -117,6 +119,8 @@ void Window1::CheckFolderPath()
 
 void Window1::DefaultButton_Action()
 {
+    if (RefuseWhileBusy())
+        return;
     const QString home = QDir::homePath();
     if (!home.isEmpty() && QFileInfo(home).isDir()) {
         // Not created here: the scan creates a missing default folder after telling the user.
@@ -130,6 +134,8 @@ void Window1::DefaultButton_Action()
 
 void Window1::BrowseButton_Action()
 {
+    if (RefuseWhileBusy())
+        return;
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -146,6 +152,8 @@ void Window1::BrowseButton_Action()
 
 void Window1::GetRevButton_Action()
 {
+    if (RefuseWhileBusy())
+        return;
     GetRevButton->setEnabled(false);
     Checklocalfiles();
     CheckQ9Version();

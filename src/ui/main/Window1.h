@@ -266,6 +266,11 @@ public:
     void SendQ9AllButton_Action();
     // Shows the load window modally; true once it has closed.
     bool LoadFirmware();
+    // ---- firmware download (src/update/FirmwareDownload.cpp) ----
+    void CopyNewFilesButton_Action();
+    void DoDownload();
+    bool cURLGetNewVersion(const QStringList& listing, const QString& prefix, const QString& extension);
+    void MyShell_DataAvailable();
 
     // ---- message window ----
     void MyMsgBox(const QString& message);

@@ -250,6 +250,7 @@ void Window1::CreateControls()
 
     CopyNewFilesButton = button(CheckNewFilesGroup, "CopyNewFilesButton", QStringLiteral("Copy New Files from Vantrell"));
     m_layout->place(CopyNewFilesButton, QRect(352, 171, 210, 20), kLeftTop);
+    connect(CopyNewFilesButton, &QPushButton::clicked, this, &Window1::CopyNewFilesButton_Action);
 
     // ---- Firmware page: versions ----
     SerialNumberText = header(firmwarePage, "SerialNumberText", QStringLiteral("Firmware Versions"));
@@ -487,6 +488,7 @@ void Window1::CreateControls()
     MyShell = named(new ProgramRunner(this), "MyShell");
     MyShell->setMode(ProgramRunner::Mode::Synchronous);
     MyShell->setTimeout(0);
+    connect(MyShell, &ProgramRunner::DataAvailable, this, &Window1::MyShell_DataAvailable);
 
     Serial1 = named(new SerialPort(this), "Serial1");
 
