@@ -1,3 +1,4 @@
+#include "AttachQ9.h"
 #include "TestStartup.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
@@ -107,16 +108,10 @@ void TestDeviceCheck::init()
     m_sim = std::make_unique<q9sim::Q9Simulator>();
     QVERIFY(m_sim->start());
     m_sim->setRevision(Item::Mcu, 123);
-    SerialPort::clearExtraPorts();
-    SerialPort::addExtraPort("/dev/ttyUSB0", m_sim->slavePath());
     Globals::m_FirmwareStatus = "Unknown";
     Globals::m_dwMcuVersion = 0;
     Globals::m_PortCheck = false;
-    w()->PortCheck->setChecked(false);
-    w()->m_Port = -1;
-    w()->RefreshPortButton_Action();
-    w()->SerialPortMenu->setCurrentIndex(w()->SerialPortMenu->findText("/dev/ttyUSB0"));
-    QVERIFY(w()->Serial1->isOpen());
+    QVERIFY(attachQ9AsTtyUSB0(w(), m_sim->slavePath()));
     w()->StatusField->clear();
     w()->SaveConfigButton->setEnabled(false);
     w()->RestoreConfigButton->setEnabled(false);

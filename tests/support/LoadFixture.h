@@ -4,6 +4,7 @@
 // "/dev/ttyUSB0"), with a firmware folder of the test's own, for the tests
 // that load firmware through the send buttons.
 
+#include "AttachQ9.h"
 #include "FirmwareFiles.h"
 #include "LoadWindowWatcher.h"
 #include "ModalDriver.h"
@@ -59,13 +60,7 @@ public:
         Globals::m_FirmwareStatus = "Unknown";
         Globals::m_dwMcuVersion = 0;
         Globals::m_PortCheck = false;
-        SerialPort::clearExtraPorts();
-        SerialPort::addExtraPort("/dev/ttyUSB0", m_sim->slavePath());
-        w()->PortCheck->setChecked(false);
-        w()->m_Port = -1;
-        w()->RefreshPortButton_Action();
-        w()->SerialPortMenu->setCurrentIndex(w()->SerialPortMenu->findText("/dev/ttyUSB0"));
-        QVERIFY(w()->Serial1->isOpen());
+        QVERIFY(attachQ9AsTtyUSB0(w(), m_sim->slavePath()));
         w()->SetAdvancedControls(false);
     }
 

@@ -1,3 +1,4 @@
+#include "AttachQ9.h"
 #include "FtpTestServer.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
@@ -203,14 +204,7 @@ void TestFirmwareDownload::attachQ9()
     for (q9sim::Item item : {q9sim::Item::Mcu, q9sim::Item::Svga, q9sim::Item::Fpga0, q9sim::Item::Fpga1,
                              q9sim::Item::Fpga2, q9sim::Item::Fpga3, q9sim::Item::Fpga4})
         m_sim->setRevision(item, 9900);
-    SerialPort::clearExtraPorts();
-    SerialPort::addExtraPort("/dev/ttyUSB0", m_sim->slavePath());
-    w()->PortCheck->setChecked(false);
-    // No row chosen: the rebuilt list opens none of the machine's own ports.
-    w()->m_Port = -1;
-    w()->RefreshPortButton_Action();
-    w()->SerialPortMenu->setCurrentIndex(w()->SerialPortMenu->findText("/dev/ttyUSB0"));
-    QVERIFY(w()->Serial1->isOpen());
+    QVERIFY(attachQ9AsTtyUSB0(w(), m_sim->slavePath()));
 }
 
 QList<Served> TestFirmwareDownload::namesOnly(const QStringList& names)

@@ -3,6 +3,7 @@
 // to the time the line itself needs for the 128 answers. The pseudo-terminal
 // delivers the commands at once, so their line time is shown apart.
 
+#include "BenchmarkSetup.h"
 #include "FileDialogChoice.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
@@ -33,19 +34,12 @@ int main(int argc, char** argv)
 {
     // Settings and folders of this run stay in a folder of its own.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOwnHome(home);
     QApplication app(argc, argv);
 
     q9sim::Q9Simulator sim;
-    if (!sim.start()) {
-        std::fprintf(stderr, "no pseudo-terminal\n");
+    if (!startPacedSimulator(sim, kRate))
         return 1;
-    }
-    sim.setRate(kRate);
-    sim.setLinePacing(true);
 
     TestStartup::prepare();
     Window1* main = Window1::instance();

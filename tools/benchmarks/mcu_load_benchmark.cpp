@@ -3,6 +3,7 @@
 // would be, and prints how long the block phase took against the time the
 // line itself needs for the same bytes. Not a test: run it by hand.
 
+#include "BenchmarkSetup.h"
 #include "FirmwareFiles.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
@@ -35,20 +36,13 @@ constexpr double kBitsPerByte = 10;
 int main(int argc, char* argv[])
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOwnHome(home);
     QApplication app(argc, argv);
     TestStartup::prepare();
 
     q9sim::Q9Simulator sim;
-    if (!sim.start()) {
-        std::fprintf(stderr, "no pseudo-terminal\n");
+    if (!startPacedSimulator(sim, kRate))
         return 1;
-    }
-    sim.setRate(kRate);
-    sim.setLinePacing(true);
     // No SVGA: the MCU is the only item of the load.
     sim.setSvgaPresent(false);
     sim.withLoader([](q9sim::LoaderProtocol& l) { l.setRevisionAfterLoad(q9sim::Item::Mcu, 140); });
