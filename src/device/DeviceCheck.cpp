@@ -59,6 +59,8 @@ void Window1::showMainTitle()
 
 void Window1::TestCommunicationsButton_Action()
 {
+    if (RefuseWhileBusy())
+        return;
     TestCommunicationsButton->setEnabled(false);
     const bool read = RadioState::Refresh(kTestRetries);
     if (stateIs("BootLoader")) {

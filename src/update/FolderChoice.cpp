@@ -146,6 +146,8 @@ void Window1::BrowseButton_Action()
 
 void Window1::GetRevButton_Action()
 {
+    if (RefuseWhileBusy())
+        return;
     GetRevButton->setEnabled(false);
     Checklocalfiles();
     CheckQ9Version();

@@ -1,5 +1,7 @@
 #include "Q9Device.h"
 
+#include "ScreenBitmap.h"
+
 #include <QtGlobal>
 
 #include <utility>
@@ -25,6 +27,7 @@ Q9Device::Q9Device()
     m_routes = {
         {"#RV", &Q9Device::readRevision},
         {"#RST;", &Q9Device::restart},
+        {"#BMP;", &Q9Device::captureScreen},
     };
     setRevision(Item::Mcu, 136);
     setRevision(Item::Svga, 105);
@@ -125,6 +128,11 @@ std::optional<QByteArray> Q9Device::restart(const QByteArray&)
     ++m_restarts;
     setMode(Mode::MainFirmware);
     return QByteArray();
+}
+
+std::optional<QByteArray> Q9Device::captureScreen(const QByteArray&)
+{
+    return screenBitmap();
 }
 
 } // namespace q9sim

@@ -73,6 +73,7 @@ private:
     };
     std::optional<QByteArray> readRevision(const QByteArray& command);
     std::optional<QByteArray> restart(const QByteArray& command);
+    std::optional<QByteArray> captureScreen(const QByteArray& command);
 
     std::vector<Route> m_routes;
 
