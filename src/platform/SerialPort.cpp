@@ -4,6 +4,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <poll.h>
 #include <termios.h>
 
 namespace {
@@ -247,6 +248,14 @@ qint64 SerialPort::bytesAvailable()
     return m_port->isOpen() ? m_port->bytesAvailable() : 0;
 }
 
+bool SerialPort::hungUp() const
+{
+    if (!m_port->isOpen())
+        return false;
+    pollfd line{int(m_port->handle()), POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 void SerialPort::onError(int error)
 {
     switch (QSerialPort::SerialPortError(error)) {
@@ -256,8 +265,17 @@ void SerialPort::onError(int error)
         break;
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:
-        // A vanished adapter: close at once instead of drowning in errors.
-        close();
+        // A read notification whose data a poll has already taken finds
+        // nothing, which the port reports as a read or resource error and
+        // answers by stopping its notifications: only a line that hung up
+        // is gone, any other such error is cleared and the notifications
+        // started again.
+        if (hungUp()) {
+            close();
+            break;
+        }
+        m_port->clearError();
+        m_port->setReadBufferSize(m_port->readBufferSize());
         break;
     default:
         break;
