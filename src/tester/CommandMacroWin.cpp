@@ -144,13 +144,7 @@ void CommandMacroWin::CreateControls()
         // The editor's own menu replaces the field's standard one.
         command->setContextMenuPolicy(Qt::NoContextMenu);
         ControlEvents::onKeyDown(command, [this, command](QKeyEvent* e) {
-            if (!ControlEvents::shortcutModifierHeld(e))
-                return MacroCommand_KeyDown(command, e->text());
-            // With Control held the event's text is a control code; the handler wants the letter.
-            const int key = e->key();
-            return MacroCommand_KeyDown(command, key >= Qt::Key_A && key <= Qt::Key_Z
-                                                     ? QString(QChar(u'a' + (key - Qt::Key_A)))
-                                                     : e->text());
+            return MacroCommand_KeyDown(command, ControlEvents::keyText(e));
         });
         ControlEvents::onMouseDown(command, [this, command](QMouseEvent* e) {
             const QPoint at = e->position().toPoint();

@@ -27,13 +27,6 @@ QTextCharFormat colourFormat(const QColor& colour)
     format.setForeground(colour);
     return format;
 }
-
-// The letter of a key typed with Control held (the event's text is then a control code).
-QString shortcutLetter(const QKeyEvent* e)
-{
-    const int key = e->key();
-    return key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(u'a' + (key - Qt::Key_A))) : e->text();
-}
 }
 
 void Window1::BindTesterFieldEvents()
@@ -57,7 +50,7 @@ void Window1::BindTesterTermFieldEvents()
         return TesterTermField_MouseDown(at.x(), at.y(), ControlEvents::isContextualClick(e));
     });
     ControlEvents::onKeyDown(TesterTermField, [this](QKeyEvent* e) {
-        return TesterTermField_KeyDown(ControlEvents::shortcutModifierHeld(e) ? shortcutLetter(e) : e->text());
+        return TesterTermField_KeyDown(ControlEvents::keyText(e));
     });
 }
 

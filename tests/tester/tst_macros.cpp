@@ -52,6 +52,13 @@ QStringList numbered(const QString& pattern)
     return texts;
 }
 
+void putPictureOnClipboard()
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QApplication::clipboard()->setImage(picture);
+}
+
 // An editor shown without waiting, for the tests of its fields.
 CommandMacroWin* openEditor()
 {
@@ -324,11 +331,8 @@ void TestMacros::commandFieldShortcuts()
     QFETCH(int, key);
     QFETCH(QString, text);
     QFETCH(QString, clipboard);
-    if (imageOnClipboard) {
-        QImage picture(4, 4, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QApplication::clipboard()->setImage(picture);
-    }
+    if (imageOnClipboard)
+        putPictureOnClipboard();
     CommandMacroWin* editor = openEditor();
     QLineEdit* field = editor->MacroCommand(8);
     field->setText("#RVM;#RVS;");
@@ -376,11 +380,8 @@ void TestMacros::commandFieldContextMenu()
     QFETCH(QStringList, offered);
     QFETCH(QString, text);
     QFETCH(QString, clipboard);
-    if (!textOnClipboard) {
-        QImage picture(4, 4, QImage::Format_RGB32);
-        picture.fill(Qt::blue);
-        QApplication::clipboard()->setImage(picture);
-    }
+    if (!textOnClipboard)
+        putPictureOnClipboard();
     CommandMacroWin* editor = openEditor();
     QLineEdit* field = editor->MacroCommand(11);
     field->setText("#RVM;#RVS;");

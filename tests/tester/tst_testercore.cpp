@@ -3,6 +3,8 @@
 #include "tester/CaptureBuffer.h"
 #include "tester/TerminalText.h"
 
+#include <QImage>
+#include <QSet>
 #include <QTest>
 #include <QtEndian>
 
@@ -52,6 +54,7 @@ private slots:
     void headersThatReachPastTheBytesGiveNoPicture_data();
     void headersThatReachPastTheBytesGiveNoPicture();
     void openStartsAnEmptyBlock();
+    void simulatedScreenIsACompleteBitmapOfItsPattern();
 };
 
 void TestTesterCore::typedCommandIsTrimmedAsAWhole_data()
@@ -200,6 +203,32 @@ void TestTesterCore::openStartsAnEmptyBlock()
     QCOMPARE(buffer.Rows(), 0);
     buffer.Close();
     QVERIFY(!buffer.IsOpen());
+}
+
+void TestTesterCore::simulatedScreenIsACompleteBitmapOfItsPattern()
+{
+    // What the capture tests compare with: a whole 8-bit BMP whose pixels
+    // tell every colour, row and column band apart.
+    const QByteArray answer = q9sim::screenBitmap();
+    QCOMPARE(answer.size(), qsizetype(CaptureBuffer::kTotalBytes));
+    QVERIFY(answer.startsWith("BM"));
+    QCOMPARE(field32(answer, 2), quint32(131638));
+    QCOMPARE(field32(answer, 10), quint32(1078));
+    QCOMPARE(field32(answer, 18), quint32(480));
+    QCOMPARE(field32(answer, 22), quint32(272));
+    QCOMPARE(qFromLittleEndian<quint16>(answer.constData() + 28), quint16(8));
+    QImage picture;
+    QVERIFY(picture.loadFromData(answer, "BMP"));
+    QCOMPARE(picture.format(), QImage::Format_Indexed8);
+    QSet<QRgb> colours;
+    for (QRgb c : picture.colorTable())
+        colours.insert(c);
+    QCOMPARE(colours.size(), 256);
+    for (int y = 0; y < 272; y += 17)
+        for (int x = 0; x < 480; x += 30)
+            QCOMPARE(picture.pixel(x, y) & 0xFFFFFF, q9sim::screenColour(x, y));
+    QVERIFY(q9sim::screenColour(0, 0) != q9sim::screenColour(0, 271));
+    QVERIFY(q9sim::screenColour(0, 0) != q9sim::screenColour(479, 0));
 }
 
 QTEST_GUILESS_MAIN(TestTesterCore)
