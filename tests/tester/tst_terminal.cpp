@@ -36,6 +36,7 @@ private slots:
     void dataStaysInThePortUnlessTheTerminalMayShowIt_data();
     void dataStaysInThePortUnlessTheTerminalMayShowIt();
     void longTerminalDropsItsOldestText();
+    void portStaysOpenThroughAFloodReadAsItArrives();
     void contextMenuActsOnTheSelection_data();
     void contextMenuActsOnTheSelection();
     void shortcutKeysCopyAndCut_data();
@@ -193,6 +194,24 @@ void TestTerminal::longTerminalDropsItsOldestText()
     // Below the limit nothing is cut.
     m_sim->sendUnasked("!");
     QTRY_COMPARE(terminalText(), newer + "latest!");
+}
+
+void TestTerminal::portStaysOpenThroughAFloodReadAsItArrives()
+{
+    // Read as it arrives, a stream leaves the port's read notifications
+    // finding data a read has already taken; the line must stay up.
+    constexpr int kFlood = 60000;
+    m_sim->sendUnasked(QByteArray(kFlood, 'A'));
+    QTRY_VERIFY_WITH_TIMEOUT(terminalText().endsWith(QString(200, u'A')) && !w()->Serial1->bytesAvailable()
+                                 && m_sim->sent().size() == kFlood,
+                             20000);
+    QTest::qWait(100);
+    QVERIFY(w()->Serial1->isOpen());
+    m_sim->clearReceived();
+    QTest::keyClicks(w()->TesterField, "#RVM;");
+    QTest::keyClick(w()->TesterField, Qt::Key_Return);
+    QVERIFY(m_sim->waitForReceived("#RVM;", 1000));
+    QTRY_VERIFY(terminalText().endsWith("#RVM01.36;"));
 }
 
 void TestTerminal::contextMenuActsOnTheSelection_data()
