@@ -68,7 +68,6 @@ void ProcessBMP()
     w->Timer1->stop();
     w->CaptureImageButton->setEnabled(true);
     w->TabPanel1->setEnabled(true);
-    EndReceiving();
     w->bytesReadText->hide();
     w->bytesReadLabel->setText(QStringLiteral("Bitmap copied to clipboard"));
     const QImage picture = w->pictureBox->backdrop();
@@ -77,6 +76,8 @@ void ProcessBMP()
     bar->hide();
     m_imageAvailable = true;
     MenuBar1::instance()->EnableMenuItems();
+    // Last: a close that waited for the capture may run from here.
+    EndReceiving();
 }
 
 }

@@ -78,7 +78,6 @@ void Window1::Timer1_Action()
     // Whatever arrived while the message was open, the capture has failed.
     CaptureImageButton->setEnabled(true);
     TabPanel1->setEnabled(true);
-    ImagePage::EndReceiving();
     bytesReadText->hide();
     bytesReadLabel->setText(QStringLiteral("Bitmap error"));
     imageBytesReadProgress->hide();
@@ -86,6 +85,8 @@ void Window1::Timer1_Action()
     Timer1->stop();
     pictureBox->setBackdrop(Pictures::sample());
     MenuBar1::instance()->EnableMenuItems();
+    // Last: a close that waited for the capture may run from here.
+    ImagePage::EndReceiving();
 }
 
 bool Window1::_FileSaveAs_Action()
