@@ -116,14 +116,7 @@ bool ProgressWin::ActivityLog_KeyDown(const QString& key)
 {
     if (!ControlEvents::MenuShortcutKeyHeld())
         return false;
-    const QString k = key.toLower();
-    const bool selected = ActivityLog->textCursor().hasSelection();
-    if (k == u"a")
-        ActivityLog->selectAll();
-    else if (k == u"c" && selected)
-        LogEditing::CopySelection(ActivityLog);
-    else if (k == u"x" && selected)
-        LogEditing::CutSelection(ActivityLog);
+    LogEditing::ShortcutKey(ActivityLog, key);
     return true;
 }
 

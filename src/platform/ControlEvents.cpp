@@ -76,6 +76,14 @@ bool MenuShortcutKeyHeld()
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
 }
 
+QString keyText(const QKeyEvent* event)
+{
+    const int key = event->key();
+    if (shortcutModifierHeld(event) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(u'a' + (key - Qt::Key_A)));
+    return event->text();
+}
+
 bool isContextualClick(const QMouseEvent* event)
 {
     return event->button() == Qt::RightButton;

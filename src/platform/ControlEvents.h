@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QKeyEvent;
@@ -20,6 +22,9 @@ void onLostFocus(QWidget* control, std::function<void()> handler);
 // handled says, or else as the keyboard says now.
 bool shortcutModifierHeld(const QKeyEvent* event);
 bool MenuShortcutKeyHeld();
+// The key's text as a KeyDown handler wants it: with the shortcut modifier
+// held the event's text is a control code, so a letter key gives its letter.
+QString keyText(const QKeyEvent* event);
 // A contextual click: the right mouse button on Linux.
 bool isContextualClick(const QMouseEvent* event);
 

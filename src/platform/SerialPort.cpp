@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include <poll.h>
 #include <termios.h>
 
 namespace {
@@ -266,6 +267,14 @@ bool SerialPort::waitForData(int ms)
     return arrived && m_port->isOpen();
 }
 
+bool SerialPort::hungUp() const
+{
+    if (!m_port->isOpen())
+        return false;
+    pollfd line{int(m_port->handle()), POLLIN, 0};
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 void SerialPort::onError(int error)
 {
     switch (QSerialPort::SerialPortError(error)) {
@@ -275,8 +284,17 @@ void SerialPort::onError(int error)
         break;
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:
-        // A vanished adapter: close at once instead of drowning in errors.
-        close();
+        // A read notification whose data a poll has already taken finds
+        // nothing, which the port reports as a read or resource error and
+        // answers by stopping its notifications: only a line that hung up
+        // is gone, any other such error is cleared and the notifications
+        // started again.
+        if (hungUp()) {
+            close();
+            break;
+        }
+        m_port->clearError();
+        m_port->setReadBufferSize(m_port->readBufferSize());
         break;
     default:
         break;

@@ -71,6 +71,7 @@ signals:
 private:
     void pull();
     void onError(int error);
+    bool hungUp() const;
 
     QSerialPort* m_port;
     int m_baudRate = 38400;

@@ -24,6 +24,17 @@ void CutSelection(QTextEdit* log)
     cursor.removeSelectedText();
 }
 
+void ShortcutKey(QTextEdit* log, const QString& key)
+{
+    const QString k = key.toLower();
+    if (k == u"a")
+        log->selectAll();
+    else if (k == u"c" && log->textCursor().hasSelection())
+        CopySelection(log);
+    else if (k == u"x" && log->textCursor().hasSelection())
+        CutSelection(log);
+}
+
 void ContextMenu(QTextEdit* log, const QPoint& at)
 {
     QMenu menu(log);

@@ -16,6 +16,9 @@ namespace LogEditing {
 void CopySelection(const QTextEdit* log);
 // Copies the selection, then removes it from the log.
 void CutSelection(QTextEdit* log);
+// The letter typed with the menu-shortcut key held: "a" selects all, "c"
+// copies and "x" cuts the selection, when there is one.
+void ShortcutKey(QTextEdit* log, const QString& key);
 // Pops up "Copy", "Cut" and "Delete" at a point of the log's viewport,
 // enabled only while something is selected, and does what is chosen.
 void ContextMenu(QTextEdit* log, const QPoint& at);

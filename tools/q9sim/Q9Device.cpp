@@ -1,6 +1,7 @@
 #include "Q9Device.h"
 
 #include "LoaderProtocol.h"
+#include "ScreenBitmap.h"
 
 #include <QtGlobal>
 
@@ -30,6 +31,7 @@ Q9Device::Q9Device() : m_loader(std::make_unique<LoaderProtocol>())
         {"#ER", &Q9Device::readConfig},
         {"#EW", &Q9Device::writeConfig},
         {"#LD", &Q9Device::startLoad},
+        {"#BMP;", &Q9Device::captureScreen},
     };
     setRevision(Item::Mcu, 136);
     setRevision(Item::Svga, 105);
@@ -141,6 +143,11 @@ std::optional<QByteArray> Q9Device::restart(const QByteArray&)
     ++m_restarts;
     setMode(Mode::MainFirmware);
     return QByteArray();
+}
+
+std::optional<QByteArray> Q9Device::captureScreen(const QByteArray&)
+{
+    return screenBitmap();
 }
 
 } // namespace q9sim

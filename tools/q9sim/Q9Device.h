@@ -91,6 +91,7 @@ private:
     std::optional<QByteArray> startLoad(const QByteArray& command);
     friend class LoaderProtocol;
     std::unique_ptr<LoaderProtocol> m_loader;
+    std::optional<QByteArray> captureScreen(const QByteArray& command);
 
     std::vector<Route> m_routes;
 

@@ -479,6 +479,8 @@ QByteArray Q9Simulator::applyFaultsLocked(const Q9Device::Exchange& exchange)
             return fault.bytes;
         case Fault::Kind::Truncate:
             return exchange.answer.left(fault.keep);
+        case Fault::Kind::Append:
+            return exchange.answer + fault.bytes;
         }
     }
     return exchange.answer;

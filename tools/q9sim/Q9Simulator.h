@@ -34,9 +34,10 @@ struct Fault {
         Refuse,   // "#;" instead of the answer
         Replace,  // other bytes instead of the answer
         Truncate, // only the first bytes of the answer
+        Append,   // the answer and then more bytes
     };
     Kind kind = Kind::Silent;
-    QByteArray bytes; // Replace
+    QByteArray bytes; // Replace, Append
     int keep = 0;     // Truncate
 
     static Fault silent() { return {Kind::Silent, {}, 0}; }
@@ -47,6 +48,7 @@ struct Fault {
         return {Kind::Replace, bytes, 0};
     }
     static Fault truncated(int keepBytes) { return {Kind::Truncate, {}, keepBytes}; }
+    static Fault extra(const QByteArray& bytes) { return {Kind::Append, bytes, 0}; }
 };
 
 class Q9Simulator {

@@ -53,7 +53,7 @@ void Window1::AddMenuHandlers()
     bindMenuHandler(QStringLiteral("HelpReleaseNotes"), &Window1::_HelpReleaseNotes_Action);
     bindMenuHandler(QStringLiteral("HelpQ9UtilHelp"), &Window1::_HelpQ9UtilHelp_Action);
     bindMenuHandler(QStringLiteral("ViewTraceMenu"), &Window1::_ViewTraceMenu_Action);
-    // "Save As" saves a captured screen picture; it gets its handler with the capture.
+    bindMenuHandler(QStringLiteral("FileSaveAs"), &Window1::_FileSaveAs_Action);
     bindMenuHandler(QStringLiteral("ViewAdvancedMode"), &Window1::_ViewAdvancedMode_Action);
     bindMenuHandler(QStringLiteral("BrowserHelp"), &Window1::_BrowserHelp_Action);
 

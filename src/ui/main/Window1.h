@@ -275,6 +275,27 @@ public:
     // ---- message window ----
     void MyMsgBox(const QString& message);
 
+    // ---- command tester, macros and screen capture (src/tester/) ----
+    // Terminal (CommandTester.cpp); the data-arrival handler decides who gets arriving data.
+    bool TesterField_KeyDown(const QString& key);
+    void Serial1_DataAvailable();
+    bool TesterTermField_MouseDown(int x, int y, bool contextualClick);
+    bool TesterTermField_KeyDown(const QString& key);
+    void ClearButton_Action();
+    void BindTesterFieldEvents();
+    void BindTesterTermFieldEvents();
+    // Macros (CommandMacros.cpp).
+    void CommandMacroButton_Action(QPushButton* pressed);
+    void ProcessCommandMacro(qint64 index);
+    void EditMacrosButton_Action();
+    // Brings both macro arrays to 15 entries with the defaults ("Macro 1", empty
+    // command), keeping what they hold.
+    void FillMissingMacros();
+    // Screen capture (ScreenCapture.cpp).
+    void CaptureImageButton_Action();
+    void Timer1_Action();
+    bool _FileSaveAs_Action();
+
     // True, with a beep and a log line, while another long task runs
     // (BusyGuard): the start of every exchange with the Q9 or the server asks.
     bool RefuseWhileBusy();

@@ -385,6 +385,7 @@ void Window1::CreateControls()
         const int column = index % kMacroColumns;
         const int left = row == 0 ? kMacroLeftFirstRow[column] : kMacroLeftOtherRows[column];
         m_layout->place(macro, QRect(left, kMacroTop + kMacroRowPitch * row, 100, 20), kLeftTop);
+        connect(macro, &QPushButton::clicked, this, [this, macro] { CommandMacroButton_Action(macro); });
         m_CommandMacroButton[index] = macro;
     }
 
@@ -398,9 +399,11 @@ void Window1::CreateControls()
     TesterTermField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     TesterTermField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_layout->place(TesterTermField, QRect(15, 211, 568, 329), kAllEdges);
+    BindTesterTermFieldEvents();
 
     TesterField = named(new QLineEdit(testerPage), "TesterField");
     m_layout->place(TesterField, QRect(15, 65, 568, 25), kLeftRight);
+    BindTesterFieldEvents();
 
     // ---- Capture Image page ----
     StaticText24 = label(capturePage, "StaticText24", QStringLiteral("Capture Image time estimate:"));
@@ -457,12 +460,15 @@ void Window1::CreateControls()
     // ---- Command Tester and Capture Image buttons ----
     EditMacrosButton = button(testerPage, "EditMacrosButton", QStringLiteral("Edit Macros"));
     m_layout->place(EditMacrosButton, QRect(391, 38, 90, 20), kLeftTop);
+    connect(EditMacrosButton, &QPushButton::clicked, this, &Window1::EditMacrosButton_Action);
 
     ClearButton = button(testerPage, "ClearButton", QStringLiteral("Clear"));
     m_layout->place(ClearButton, QRect(493, 38, 90, 20), kLeftTop);
+    connect(ClearButton, &QPushButton::clicked, this, &Window1::ClearButton_Action);
 
     CaptureImageButton = button(capturePage, "CaptureImageButton", QStringLiteral("Capture Image"));
     m_layout->place(CaptureImageButton, QRect(429, 436, 118, 20), kLeftTop);
+    connect(CaptureImageButton, &QPushButton::clicked, this, &Window1::CaptureImageButton_Action);
 
     // ---- Configuration page: usable only once a device check has found a Q9 that can do it ----
     SaveConfigButton = button(configurationPage, "SaveConfigButton", QStringLiteral("Save Q9 Configuration..."));
@@ -479,6 +485,7 @@ void Window1::CreateControls()
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(kTimer1Period);
     Timer1->setSingleShot(false);
+    connect(Timer1, &QTimer::timeout, this, &Window1::Timer1_Action);
 
     killTimer = named(new QTimer(this), "killTimer");
     killTimer->setInterval(kKillTimerPeriod);
@@ -491,6 +498,7 @@ void Window1::CreateControls()
     connect(MyShell, &ProgramRunner::DataAvailable, this, &Window1::MyShell_DataAvailable);
 
     Serial1 = named(new SerialPort(this), "Serial1");
+    connect(Serial1, &SerialPort::DataAvailable, this, &Window1::Serial1_DataAvailable);
 
     // Keyboard focus order: the tabs first, then each page's controls. Only
     // the shown page's controls take part.

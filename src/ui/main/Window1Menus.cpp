@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/Globals.h"
 #include "platform/ControlEvents.h"
+#include "tester/ImagePage.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/HelpEngine.h"
 #include "ui/main/MenuBar1.h"
@@ -39,7 +40,7 @@ QAction* Window1::FileQuit() const { return menuItem(QStringLiteral("FileQuit"))
 void Window1::Event_EnableMenuItems()
 {
     HelpAboutQ9Util()->setEnabled(true);
-    // "Save As" waits for a complete screen capture, which nothing makes yet.
+    FileSaveAs()->setEnabled(ImagePage::m_imageAvailable);
 }
 
 bool Window1::_HelpAboutQ9Util_Action()

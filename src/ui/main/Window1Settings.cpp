@@ -4,6 +4,7 @@
 
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
+#include "tester/MacroSettings.h"
 
 #include <QCheckBox>
 #include <QMenuBar>
@@ -60,9 +61,9 @@ void Window1::Event_Close()
     EasyPrefs::SetPrefString(QStringLiteral("PortName"), m_PortName);
     EasyPrefs::SetPrefBoolean(QStringLiteral("Verbose"), Globals::m_Verbose);
     EasyPrefs::SetPrefBoolean(QStringLiteral("AdvancedMode"), Globals::m_AdvancedMode);
-    for (int n = 1; n <= kCommandMacroButtonCount; ++n)
-        EasyPrefs::SetPrefString(QStringLiteral("Macro%1Button").arg(n), mCommandMacroButtonText.value(n - 1));
-    for (int n = 1; n <= kCommandMacroButtonCount; ++n)
-        EasyPrefs::SetPrefString(QStringLiteral("Macro%1Command").arg(n), mCommandMacroCommandText.value(n - 1));
+    for (int i = 0; i < MacroSettings::kMacroCount; ++i)
+        EasyPrefs::SetPrefString(MacroSettings::ButtonKey(i), mCommandMacroButtonText.value(i));
+    for (int i = 0; i < MacroSettings::kMacroCount; ++i)
+        EasyPrefs::SetPrefString(MacroSettings::CommandKey(i), mCommandMacroCommandText.value(i));
     EasyPrefs::WritePrefsFile();
 }

@@ -11,6 +11,7 @@
 #include "platform/Quit.h"
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
+#include "tester/MacroSettings.h"
 #include "ui/dialogs/LicenseAgreement.h"
 
 #include <QAction>
@@ -91,11 +92,11 @@ void Window1::Event_Open()
     Globals::m_FirmwareStatus = QStringLiteral("Unknown");
     SetAdvancedControls(Globals::m_AdvancedMode);
 
-    for (int n = 1; n <= kCommandMacroButtonCount; ++n)
-        mCommandMacroButtonText.append(EasyPrefs::GetPrefString(QStringLiteral("Macro%1Button").arg(n),
-                                                                QStringLiteral("Macro %1").arg(n)));
-    for (int n = 1; n <= kCommandMacroButtonCount; ++n)
-        mCommandMacroCommandText.append(EasyPrefs::GetPrefString(QStringLiteral("Macro%1Command").arg(n), QString()));
+    for (int i = 0; i < MacroSettings::kMacroCount; ++i)
+        mCommandMacroButtonText.append(
+            EasyPrefs::GetPrefString(MacroSettings::ButtonKey(i), MacroSettings::DefaultButtonText(i)));
+    for (int i = 0; i < MacroSettings::kMacroCount; ++i)
+        mCommandMacroCommandText.append(EasyPrefs::GetPrefString(MacroSettings::CommandKey(i), QString()));
     for (int i = 0; i < kCommandMacroButtonCount; ++i)
         CommandMacroButton(i)->setText(mCommandMacroButtonText[i]);
 

@@ -1,0 +1,95 @@
+#pragma once
+
+// The main window with its port on a simulated Q9 in main firmware, for the
+// tests of the command tester, the macros and the screen capture.
+
+#include "ModalDriver.h"
+#include "Q9Simulator.h"
+#include "TestStartup.h"
+
+#include "app/Globals.h"
+#include "platform/SerialPort.h"
+#include "platform/TabPanel.h"
+#include "ui/main/Window1.h"
+
+#include <QMenu>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace TesterFixture {
+
+inline Window1* w() { return Window1::instance(); }
+
+// A fresh device on the line; the window's port opened on it.
+inline bool connect(std::unique_ptr<q9sim::Q9Simulator>& sim)
+{
+    sim = std::make_unique<q9sim::Q9Simulator>();
+    if (!sim->start())
+        return false;
+    w()->Serial1->close();
+    w()->Serial1->assignName(sim->slavePath());
+    return w()->Serial1->open();
+}
+
+inline void disconnect(std::unique_ptr<q9sim::Q9Simulator>& sim)
+{
+    w()->Serial1->close();
+    sim.reset();
+}
+
+// The page shown as the user would choose it, with the Q9 in its main firmware.
+inline void showPage(int page)
+{
+    Globals::m_FirmwareStatus = QStringLiteral("Main");
+    w()->TabPanel1->setValue(page == 0 ? 1 : 0);
+    w()->TabPanel1->setValue(page);
+}
+
+// What the device heard, once nothing more has come for a moment.
+inline QByteArray heard(const q9sim::Q9Simulator& sim, int settleMs = 150)
+{
+    QTest::qWait(settleMs);
+    return sim.receivedBytes();
+}
+
+// The colour of the character at position in a text area.
+inline QColor colourAt(QTextEdit* area, int position)
+{
+    QTextCursor cursor(area->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().foreground().color();
+}
+
+// Pops up a context menu by running popUp, records its entries as "Copy+"
+// (enabled) or "Cut-" (disabled) and clicks the one named choose when it is
+// enabled; otherwise the menu is dismissed. popUp returns whether the click
+// was consumed; "not consumed" is recorded when it was not.
+template <typename PopUp>
+QStringList offeredMenu(const QString& choose, PopUp popUp)
+{
+    QStringList offered;
+    ModalDriver driver(ModalDriver::Popup, [&offered, choose](QWidget* widget) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        QAction* pick = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                offered << QStringLiteral("-");
+                continue;
+            }
+            offered << a->text() + (a->isEnabled() ? "+" : "-");
+            if (a->text() == choose)
+                pick = a;
+        }
+        if (pick && pick->isEnabled())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
+        else
+            menu->close();
+    });
+    if (!popUp())
+        offered << QStringLiteral("not consumed");
+    return offered;
+}
+
+}
