@@ -92,6 +92,7 @@ private slots:
     void commandFieldContextMenu_data();
     void commandFieldContextMenu();
     void labelFieldHasNoMenuOfTheEditor();
+    void savedMacrosReachTheSettingsFileAtClose();
 
 private:
     std::unique_ptr<q9sim::Q9Simulator> m_sim;
@@ -414,6 +415,37 @@ void TestMacros::labelFieldHasNoMenuOfTheEditor()
     QTest::qWait(100);
     // Whatever the platform's field offers, it is not the editor's menu.
     QVERIFY(!entries.contains("Paste") || !entries.contains("Delete"));
+}
+
+void TestMacros::savedMacrosReachTheSettingsFileAtClose()
+{
+    const QStringList labels = numbered("Kept %1");
+    const QStringList commands = numbered("#RVF0%1;");
+    ModalDriver driver(ModalDriver::Modal, [&](QWidget* widget) {
+        auto* editor = qobject_cast<CommandMacroWin*>(widget);
+        for (int i = 0; i < kRows; ++i) {
+            editor->MacroField(i)->setText(labels[i]);
+            editor->MacroCommand(i)->setText(commands[i]);
+        }
+        editor->PushButton1->click();
+    });
+    QTest::mouseClick(w()->EditMacrosButton, Qt::LeftButton);
+    QVERIFY(driver.acted());
+    TesterFixture::disconnect(m_sim);
+    QVERIFY(w()->close());
+    QTRY_VERIFY(!Window1::existing());
+
+    const QByteArray file = settingsFile();
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        QVERIFY(file.contains("\nMacro" + n + "Button\n" + labels[i].toUtf8() + '\n'));
+        QVERIFY(file.contains("\nMacro" + n + "Command\n" + commands[i].toUtf8() + '\n'));
+    }
+    // The next start puts them back on the buttons.
+    TestStartup::clearStore();
+    QCOMPARE(captions(), labels);
+    QCOMPARE(w()->mCommandMacroCommandText, commands);
+    QVERIFY(TesterFixture::connect(m_sim));
 }
 
 QTEST_MAIN(TestMacros)
