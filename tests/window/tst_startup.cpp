@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -82,6 +83,7 @@ private slots:
 
     void firstRunShowsTheAgreement_data();
     void firstRunShowsTheAgreement();
+    void acceptedAgreementKeepsTheRunningProgramGoing();
     void missingAgreementFileEndsTheProgramUnseen();
     void savedPortIsOpenedAndTheQ9Checked_data();
     void savedPortIsOpenedAndTheQ9Checked();
@@ -111,12 +113,6 @@ private:
 
 void TestProgramStartup::initTestCase()
 {
-    Quit::setHookForTests([this](int code) {
-        m_quits << code;
-        // A real quit would end the agreement's modal loop with all others.
-        if (LicenseAgreement* agreement = LicenseAgreement::existing())
-            agreement->close();
-    });
     Beep::setObserverForTests([this] { ++m_beeps; });
     // The device check waits a second for each silent rate.
     Clock::setSpeedupForTests(8);
@@ -131,6 +127,13 @@ void TestProgramStartup::init()
     TestStartup::clearStore();
     SerialPort::clearExtraPorts();
     Globals::m_Verbose = false;
+    // Set afresh for each test: that also forgets an earlier test's quit.
+    Quit::setHookForTests([this](int code) {
+        m_quits << code;
+        // A real quit would end the agreement's modal loop with all others.
+        if (LicenseAgreement* agreement = LicenseAgreement::existing())
+            agreement->close();
+    });
     m_quits.clear();
     m_beeps = 0;
 }
@@ -281,6 +284,33 @@ void TestProgramStartup::firstRunShowsTheAgreement()
         QVERIFY(pairs.contains({"PortName", "/dev/ttyQ9"}));
         QVERIFY(keysOf(pairs).contains("Macro15Command"));
     }
+}
+
+// Inside the application's own event loop, as in the program: the agreement
+// closes while the main window is hidden, which must not end the program.
+void TestProgramStartup::acceptedAgreementKeepsTheRunningProgramGoing()
+{
+    QVERIFY(TestStartup::writeSettings({}, false));
+    ModalDriver driver(ModalDriver::Modal, [](QWidget* w) {
+        if (auto* agreement = qobject_cast<LicenseAgreement*>(w)) {
+            QTRY_VERIFY(agreement->BevelButton1->isEnabled());
+            agreement->BevelButton1->click();
+        }
+    });
+    bool visibleAfterwards = false;
+    QTimer::singleShot(0, [&] {
+        startProgram();
+        QTimer::singleShot(300, [&] {
+            visibleAfterwards = Window1::existing() && Window1::existing()->isVisible();
+            QCoreApplication::exit(42);
+        });
+    });
+    const int code = QCoreApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(driver.acted());
+    QCOMPARE(code, 42);
+    QVERIFY(visibleAfterwards);
+    QVERIFY(m_quits.isEmpty());
 }
 
 void TestProgramStartup::missingAgreementFileEndsTheProgramUnseen()

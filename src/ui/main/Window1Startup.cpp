@@ -108,7 +108,11 @@ void Window1::Event_Open()
 
     if (EasyPrefs::GetPrefNumber(QStringLiteral("First"), 0) == 0) {
         hide();
+        // With the main window hidden, the agreement is the last window: its
+        // closing must not end the program before the answer is read.
+        QApplication::setQuitOnLastWindowClosed(false);
         LicenseAgreement::instance()->exec();
+        QApplication::setQuitOnLastWindowClosed(true);
         // The agreement quits by itself when it could not show its document.
         if (Quit::Requested())
             return;
