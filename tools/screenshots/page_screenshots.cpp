@@ -7,11 +7,17 @@
 
 #include "app/App.h"
 #include "platform/SerialPort.h"
+#include "platform/Clock.h"
 #include "platform/TabPanel.h"
+#include "tester/ImagePage.h"
+#include "tester/TerminalText.h"
 #include "ui/main/Window1.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,6 +64,19 @@ int main(int argc, char** argv)
                                             "page-capture"};
         for (int page = 0; page < 5; ++page) {
             w->TabPanel1->setValue(page);
+            if (page == 3) {
+                // A command typed into the tester, and the Q9's answer.
+                w->TesterField->setText(QStringLiteral("#RVM;"));
+                w->TesterField_KeyDown(QString(QChar(TerminalText::kReturnKey)));
+                Clock::DoEvents(300);
+            } else if (page == 4) {
+                // The Q9's screen, captured.
+                w->CaptureImageButton->click();
+                QElapsedTimer waited;
+                waited.start();
+                while (!ImagePage::m_imageAvailable && waited.elapsed() < 20000)
+                    Clock::DoEvents(50);
+            }
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
             const QString path = QDir(out).filePath(QString::fromLatin1(names[page]) + ".png");
