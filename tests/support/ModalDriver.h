@@ -5,7 +5,9 @@
 // it to the test's action once.
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <QStringList>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -80,3 +82,33 @@ private:
     QPointer<QMessageBox> m_answered;
     QStringList m_texts;
 };
+
+// Pops up a context menu by running popUp, records its entries as "Copy+"
+// (enabled) or "Cut-" (disabled) and clicks the one named choose when it is
+// enabled; otherwise the menu is dismissed. popUp returns whether the click
+// was consumed; "not consumed" is recorded when it was not.
+template <typename PopUp>
+QStringList offeredMenu(const QString& choose, PopUp popUp)
+{
+    QStringList offered;
+    ModalDriver driver(ModalDriver::Popup, [&offered, choose](QWidget* widget) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        QAction* pick = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                offered << QStringLiteral("-");
+                continue;
+            }
+            offered << a->text() + (a->isEnabled() ? "+" : "-");
+            if (a->text() == choose)
+                pick = a;
+        }
+        if (pick && pick->isEnabled())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
+        else
+            menu->close();
+    });
+    if (!popUp())
+        offered << QStringLiteral("not consumed");
+    return offered;
+}

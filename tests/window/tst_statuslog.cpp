@@ -189,24 +189,8 @@ void TestStatusLog::loadWindowLogViewStartsFiveLinesAboveItsEnd()
 
 QStringList TestStatusLog::menuOffered(const QString& choose)
 {
-    QStringList offered;
-    ModalDriver driver(ModalDriver::Popup, [&offered, choose](QWidget* w) {
-        auto* menu = qobject_cast<QMenu*>(w);
-        QAction* pick = nullptr;
-        for (QAction* a : menu->actions()) {
-            offered << a->text() + (a->isEnabled() ? "+" : "-");
-            if (a->text() == choose)
-                pick = a;
-        }
-        if (pick && pick->isEnabled())
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
-        else
-            menu->close();
-    });
     // The click is consumed whatever was chosen.
-    if (!Window1::instance()->StatusField_MouseDown(5, 5, true))
-        offered << "not consumed";
-    return offered;
+    return offeredMenu(choose, [] { return Window1::instance()->StatusField_MouseDown(5, 5, true); });
 }
 
 void TestStatusLog::contextMenuWithoutSelectionIsDisabledAndConsumed()
