@@ -175,17 +175,15 @@ bool ParseMem2Line(quint8& page, quint8& offset, LineBuffer& data)
         return false;
     data.fill(0);
     for (int k = 0; k < count; ++k) {
-        // Lenient like "&h" conversion: the leading hexadecimal digits count;
-        // damage here is the CRC's to find.
+        // Every byte the line counts must be there as two hexadecimal
+        // digits: a short or damaged line would have the restore write
+        // bytes the file does not hold.
         const QString pair = strLine.mid(14 + 2 * k, 2);
-        quint8 value = 0;
-        for (QChar c : pair) {
-            quint8 nibble = 0;
-            if (!NibbleToBin(QString(c), nibble))
-                break;
-            value = quint8(value * 16 + nibble);
-        }
-        data[k] = value;
+        quint8 high = 0;
+        quint8 low = 0;
+        if (pair.size() != 2 || !NibbleToBin(pair.mid(0, 1), high) || !NibbleToBin(pair.mid(1, 1), low))
+            return false;
+        data[k] = quint8(high * 16 + low);
     }
     m_maxOffset[page] += count;
     return true;

@@ -193,9 +193,11 @@ bool ComposeBlock()
     MCULoader::m_dwLoadAddress = quint32(m_dwBlockCurrent) * FpgaImageFile::kBytesPerBlock;
     const qint64 count = std::clamp<qint64>(qint64(m_dwHighLoadAddress) - MCULoader::m_dwLoadAddress, 0,
                                             FpgaImageFile::kBytesPerBlock);
-    // A file that changed since its test and gives less than it should is
-    // not sent on: its end never reaches the device.
-    if (MCULoader::bs->read(reinterpret_cast<char*>(block.data() + kDataOffset), count) != count) {
+    // A file that changed since its test, giving less than it should or
+    // going on past the tested length, is not sent on: its end never
+    // reaches the device.
+    if (count == 0
+        || MCULoader::bs->read(reinterpret_cast<char*>(block.data() + kDataOffset), count) != count) {
         Globals::SetStatusText(caption() + QStringLiteral(" Block ") + QString::number(m_dwBlockCurrent)
                                    + QStringLiteral(" read failed"),
                                false);

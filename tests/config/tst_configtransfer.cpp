@@ -566,6 +566,12 @@ void TestConfigTransfer::faultyFilesAreNeverWritten_data()
     QTest::newRow("page 16") << resealed(132, page16) << QStringList{refused(page16)};
     const QByteArray count33 = "MEM2 00 00 21 " + QByteArray(66, 'A');
     QTest::newRow("33 bytes") << resealed(5, count33) << QStringList{refused(count33)};
+    // Lines that count more bytes than they hold as hexadecimal digits.
+    const QByteArray shortLine = good[9].chopped(4);
+    QTest::newRow("line shorter than its count") << resealed(9, shortLine) << QStringList{refused(shortLine)};
+    QByteArray notHex = good[10];
+    notHex[14] = 'G';
+    QTest::newRow("a pair that is not hexadecimal") << resealed(10, notHex) << QStringList{refused(notHex)};
     const QByteArray offsetF0 = "MEM2 00 F0 10 " + QByteArray(32, 'A');
     QByteArrayList sixteen = good;
     sixteen[12] = "MEM2 00 E0 10 " + QByteArray(32, 'B');

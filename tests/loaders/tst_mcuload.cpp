@@ -2,6 +2,8 @@
 
 #include "loaders/LoadWindow.h"
 
+#include <QFile>
+
 using namespace FirmwareFiles;
 
 namespace {
@@ -46,6 +48,7 @@ private slots:
     void damagedFileIsRefusedBeforeTheDeviceIsTouched_data();
     void damagedFileIsRefusedBeforeTheDeviceIsTouched();
     void badCharactersShowOneMessage();
+    void fileDamagedDuringTheLoadGetsNoFinalBlock();
     void deviceWaitingInItsBootLoaderGetsNoLoadCommand();
     void deadDeviceDoesNotCompleteAReloadOfItsOwnRevision();
     void handshakeFailures_data();
@@ -246,6 +249,34 @@ void TestMcuLoad::badCharactersShowOneMessage()
     QCOMPARE(boxes.texts(), QStringList{"ERROR: Bad character in BIN file"});
     QVERIFY(watcher.lines().contains("Firmware file validation failed"));
     QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+}
+
+// The file passed its check; then, while the blocks go out, a record near
+// its end is damaged on the disk.
+void TestMcuLoad::fileDamagedDuringTheLoadGetsNoFinalBlock()
+{
+    // Larger than what a read takes from the disk at once, so the change is seen.
+    constexpr int kBlocks = 400;
+    const QByteArray data = pattern(kBlocks * 128, 11);
+    const QByteArray file = hexFile(kMcuStart, data);
+    writeFile(kFile, file);
+    const qsizetype damaged = file.indexOf("\r\n:", file.size() * 3 / 4) + 2 + 9;
+    MessageBoxDriver boxes([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
+    LoadWindowWatcher watcher;
+    watcher.duringLoad([this] { return blocks(LoadTarget::Mcu).size() >= 2; },
+                       [&] {
+                           QFile onDisk(folder() + kFile);
+                           QVERIFY(onDisk.open(QIODevice::ReadWrite));
+                           onDisk.seek(damaged);
+                           onDisk.write("GG");
+                       });
+    sendAll();
+
+    QCOMPARE(boxes.texts(), QStringList{"ERROR: Bad character in BIN file"});
+    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+    QVERIFY(sent.size() >= 2 && sent.size() < kBlocks);
+    QVERIFY(!sent.contains(mcuFinalBlock()));
+    QVERIFY2(watcher.lines().contains("MCU firmware load failed"), qPrintable(watcher.lines().join('\n')));
 }
 
 void TestMcuLoad::deviceWaitingInItsBootLoaderGetsNoLoadCommand()

@@ -70,6 +70,8 @@ private slots:
     void fpgaCancel();
     void fpgaImageWithAWrongHeaderIsNotSent_data();
     void fpgaImageWithAWrongHeaderIsNotSent();
+    void fpgaImageChangedDuringTheLoadIsNotFinished_data();
+    void fpgaImageChangedDuringTheLoadIsNotFinished();
 
 private:
     // Advanced mode with the items given checked, then "Send Checked Items To Q9".
@@ -433,6 +435,45 @@ void TestSvgaFpgaLoad::fpgaImageWithAWrongHeaderIsNotSent()
                                      "FPGA 2 firmware load failed"}),
              qPrintable(lines.join('\n')));
     QVERIFY(!sim().receivedBytes().contains("#LDF;"));
+    QVERIFY(watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::fpgaImageChangedDuringTheLoadIsNotFinished_data()
+{
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("cut short") << false;
+    // A copy of a newer file over it rewrites it in place.
+    QTest::newRow("grown past its tested length") << true;
+}
+
+void TestSvgaFpgaLoad::fpgaImageChangedDuringTheLoadIsNotFinished()
+{
+    QFETCH(bool, grows);
+    // Larger than what a read takes from the disk at once, so the change is seen.
+    const QByteArray image = FirmwareFiles::fpgaImage(1, 40 * 512, 70);
+    writeFile(fpgaFile(1), image);
+    LoadWindowWatcher watcher;
+    watcher.duringLoad([this] { return !blocks(LoadTarget::Fpga).isEmpty(); },
+                       [&] {
+                           QFile file(folder() + fpgaFile(1));
+                           QVERIFY(file.open(QIODevice::ReadWrite));
+                           if (grows) {
+                               file.seek(file.size());
+                               file.write(QByteArray(5000, '\x5A'));
+                           } else {
+                               QVERIFY(file.resize(image.size() / 2));
+                           }
+                       });
+    sendChecked({w()->FPGA1check});
+
+    const QList<QByteArray> sent = blocks(LoadTarget::Fpga);
+    QVERIFY(!sent.contains(fpgaFinalBlock()));
+    // Grown: every tested block of the file went out, and nothing of what came after.
+    const qsizetype testedBlocks = (image.size() + 511) / 512;
+    QVERIFY(grows ? sent.size() == testedBlocks : sent.size() < testedBlocks);
+    const QStringList lines = watcher.lines();
+    const QString failed = QString("FPGA 1 Block %1 read failed").arg(sent.size());
+    QVERIFY2(containsInOrder(lines, {failed, "FPGA 1 firmware load failed"}), qPrintable(lines.join('\n')));
     QVERIFY(watcher.leftOpen());
 }
 

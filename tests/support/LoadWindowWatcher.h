@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 #include <functional>
 
 class LoadWindowWatcher : public QObject {
@@ -27,6 +29,12 @@ public:
 
     // Called while the load runs; the first time it returns true "Cancel" is pressed.
     void cancelWhen(std::function<bool()> condition) { m_cancelWhen = std::move(condition); }
+    // Runs action once, while the load runs, the first time condition is true.
+    void duringLoad(std::function<bool()> condition, std::function<void()> action)
+    {
+        m_duringCondition = std::move(condition);
+        m_duringAction = std::move(action);
+    }
 
     // Every text the logs showed, item by item, as lines.
     QStringList lines() const
@@ -63,6 +71,10 @@ private:
         }
         if (!m_window)
             return;
+        if (m_duringAction && m_window->CloseIt->text() == "Cancel" && m_duringCondition()) {
+            std::function<void()> action = std::exchange(m_duringAction, nullptr);
+            action();
+        }
         if (m_cancelWhen && !m_cancelPressed && m_window->CloseIt->text() == "Cancel" && m_cancelWhen()) {
             m_cancelPressed = true;
             m_window->CloseIt->click();
@@ -86,6 +98,8 @@ private:
     QStringList m_history;
     QString m_current;
     std::function<bool()> m_cancelWhen;
+    std::function<bool()> m_duringCondition;
+    std::function<void()> m_duringAction;
     bool m_cancelPressed = false;
     bool m_leftOpen = false;
     int m_windows = 0;
