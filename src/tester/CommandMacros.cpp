@@ -28,6 +28,9 @@ void Window1::CommandMacroButton_Action(QPushButton* pressed)
 
 void Window1::ProcessCommandMacro(qint64 index)
 {
+    // A capture takes every arriving byte: a command now would spoil it.
+    if (RefuseWhileBusy())
+        return;
     const QString command = mCommandMacroCommandText.value(index);
     TerminalEcho::Insert(TesterTermField, QStringLiteral("\n") + command);
     TerminalEcho::Colour(TesterTermField, int(command.size()));

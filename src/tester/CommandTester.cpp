@@ -58,6 +58,10 @@ bool Window1::TesterField_KeyDown(const QString& key)
 {
     if (!TerminalText::IsSendKey(key))
         return false;
+    // A capture takes every arriving byte: a command now would spoil it.
+    // The typed text stays for later.
+    if (RefuseWhileBusy())
+        return true;
     const QString typed = TesterField->text();
     const QString echo = QStringLiteral("\n") + typed + key;
     const QByteArray command = TerminalText::TypedCommand(typed, key);

@@ -34,6 +34,8 @@ void BeginReceiving()
 void EndReceiving()
 {
     m_bitmapReadState = 0;
+    if (m_failureMessageOpen)
+        return;   // the watchdog ends the capture once its message has closed
     BMPmemoryBlock.Close();
     if (g_holdsBusyMark) {
         g_holdsBusyMark = false;

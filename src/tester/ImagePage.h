@@ -17,6 +17,10 @@ inline CaptureBuffer BMPmemoryBlock;
 inline QByteArray m_ImageData;
 // A complete picture was received; "Save As" is offered only then.
 inline bool m_imageAvailable = false;
+// The watchdog's failure message is open: an answer that completes meanwhile
+// must not end the capture's busy mark, since a close waiting for that mark
+// would take the window, and the message on it, away.
+inline bool m_failureMessageOpen = false;
 
 // Takes m_ImageData as the next chunk of the answer.
 void ProcessBMP();

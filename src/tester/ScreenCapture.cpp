@@ -72,8 +72,10 @@ void Window1::Timer1_Action()
     // Stopped before the message: a tick while it is open would stack
     // another message on it.
     Timer1->stop();
+    ImagePage::m_failureMessageOpen = true;
     QMessageBox::warning(this, QString(),
                          QStringLiteral("The bitmap download failed.") + u'\n' + QStringLiteral("Please try again.."));
+    ImagePage::m_failureMessageOpen = false;
 
     // Whatever arrived while the message was open, the capture has failed.
     CaptureImageButton->setEnabled(true);

@@ -69,6 +69,8 @@ private slots:
     void dataCompletingWhileTheMessageIsOpenStillFails();
     void extraBytesFollowTheCount();
     void nothingElseTalksToTheQ9WhileReceiving();
+    // Closes the main window: keep last.
+    void closeDuringACaptureWaitsPastItsFailureMessage();
 
 private:
     void startCapture();
@@ -221,6 +223,8 @@ void TestCapture::failedCaptureEndsWithOneMessage()
         [&](QMessageBox* box) {
             messageAfterMs = sinceStart.elapsed();
             shown = w()->pictureBox->backdrop().size();
+            // Read slowly, for more than four ticks: no second message comes.
+            QTest::qWait(6 * Clock::TimerMs(500));
             box->accept();
         },
         MessageBoxDriver::EveryBox);
@@ -305,14 +309,46 @@ void TestCapture::nothingElseTalksToTheQ9WhileReceiving()
 
     w()->TestCommunicationsButton_Action();
     w()->GetRevButton_Action();
+    // The tester too: a typed command and a macro.
+    w()->TesterField->setText("#RVM;");
+    QVERIFY(w()->TesterField_KeyDown(QString(QChar(13))));
+    QCOMPARE(w()->TesterField->text(), QString("#RVM;"));
+    w()->mCommandMacroCommandText[0] = "#RVS;";
+    w()->ProcessCommandMacro(0);
     // The page change enables the button again during a capture.
     w()->CaptureImageButton->setEnabled(true);
     QTest::mouseClick(w()->CaptureImageButton, Qt::LeftButton);
 
-    QCOMPARE(w()->StatusField->toPlainText().count(kRefusal), 3);
+    QCOMPARE(w()->StatusField->toPlainText().count(kRefusal), 5);
     QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 5000);
     QCOMPARE(m_sim->receivedBytes(), QByteArray("#BMP;"));
     QVERIFY(!BusyGuard::IsBusy());
+}
+
+// The user closes the window during a capture; the watchdog gives up, and
+// the answer completes while its message is open. The close waits until the
+// message has been answered and the capture has ended.
+void TestCapture::closeDuringACaptureWaitsPastItsFailureMessage()
+{
+    m_sim->setReplyDelay(4 * Clock::TimerMs(500) + 250);
+    QPointer<Window1> window = w();
+    bool openDuringMessage = false;
+    MessageBoxDriver answer(
+        [&](QMessageBox* box) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_sim->sent().size() >= kCompleteBytes, 10000);
+            QTest::qWait(100);
+            openDuringMessage = !window.isNull() && window->isVisible();
+            box->accept();
+        },
+        MessageBoxDriver::EveryBox);
+    startCapture();
+    window->close();
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 15000);
+    QVERIFY(openDuringMessage);
+    QCOMPARE(answer.texts(), QStringList{kFailure});
+    QVERIFY(!BusyGuard::IsBusy());
+    QVERIFY(captureEnded());
 }
 
 QTEST_MAIN(TestCapture)

@@ -427,6 +427,10 @@ void TestFirmwareDownload::brokenTransferKeepsOnlyWholeFiles_data()
     QTest::newRow("connection dropped in the second file")
         << QList<Served>{{"q9m0200.hex", 50000}, {"q9s0200.hex", 200000}, {kNotes, 1000}} << cut
         << QStringList{"q9m0100.hex", "q9s0100.hex", kNotes} << QStringList{"q9m0200.hex"} << 18 << "02.00";
+    // Fetched with newer firmware and cut off: the notes already there stay whole.
+    QTest::newRow("connection dropped in the notes, local notes kept")
+        << QList<Served>{{"q9m0200.hex", 1000}, {kNotes, 200000}} << cut << QStringList{"q9m0100.hex", kNotes}
+        << QStringList{"q9m0200.hex"} << 18 << "02.00";
     QTest::newRow("connection dropped in the notes fetched alone")
         << QList<Served>{{"q9m0100.hex", 1000}, {kNotes, 200000}} << cut << QStringList{"q9m0100.hex"}
         << QStringList{} << 18 << "01.00";
