@@ -28,9 +28,10 @@ const QString kSuggestedName = QStringLiteral("q9image.png");
 
 void Window1::CaptureImageButton_Action()
 {
-    if (RefuseWhileBusy())
-        return;
+    // A press during a capture is ignored; another task is refused.
     if (ImagePage::m_bitmapReadState != 0)
+        return;
+    if (RefuseWhileBusy())
         return;
     CaptureImageButton->setEnabled(false);
 

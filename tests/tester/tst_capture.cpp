@@ -319,7 +319,8 @@ void TestCapture::nothingElseTalksToTheQ9WhileReceiving()
     w()->CaptureImageButton->setEnabled(true);
     QTest::mouseClick(w()->CaptureImageButton, Qt::LeftButton);
 
-    QCOMPARE(w()->StatusField->toPlainText().count(kRefusal), 5);
+    // Refused, except the capture's own button, whose press is just ignored.
+    QCOMPARE(w()->StatusField->toPlainText().count(kRefusal), 4);
     QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 5000);
     QCOMPARE(m_sim->receivedBytes(), QByteArray("#BMP;"));
     QVERIFY(!BusyGuard::IsBusy());
