@@ -2,6 +2,11 @@
 
 namespace Globals {
 
+bool FirmwareStatusIs(const QString& state)
+{
+    return m_FirmwareStatus.compare(state, Qt::CaseInsensitive) == 0;
+}
+
 QString Hex2(qint64 value)
 {
     if (value < 0)

@@ -65,6 +65,10 @@ enum class MessageDialogButton { Action, Cancel };
 MessageDialogButton DisplayMessageDialog(const QString& message, const QString& explanation,
                                          const QString& actionCaption, const QString& cancelCaption);
 
+// True when m_FirmwareStatus is state ("Main", "BootLoader", "Unknown"),
+// letter case ignored.
+bool FirmwareStatusIs(const QString& state);
+
 // Upper-case hexadecimal, with a "0" in front of values below 16.
 QString Hex2(qint64 value);
 

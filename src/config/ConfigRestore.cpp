@@ -25,7 +25,7 @@ bool g_crcLineFailed = false;
 
 bool isMainFirmware()
 {
-    return Globals::m_FirmwareStatus.compare(QStringLiteral("Main"), Qt::CaseInsensitive) == 0;
+    return Globals::FirmwareStatusIs(QStringLiteral("Main"));
 }
 
 QString chooseRestoreFile()

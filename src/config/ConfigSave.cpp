@@ -22,7 +22,7 @@ namespace {
 
 bool isMainFirmware()
 {
-    return Globals::m_FirmwareStatus.compare(QStringLiteral("Main"), Qt::CaseInsensitive) == 0;
+    return Globals::FirmwareStatusIs(QStringLiteral("Main"));
 }
 
 // The file the user chose, ".Q9Config" already added, so that the question

@@ -20,7 +20,7 @@ constexpr double kConfigMinimumMcu = 135;
 
 bool stateIs(const char* state)
 {
-    return Globals::m_FirmwareStatus.compare(QLatin1String(state), Qt::CaseInsensitive) == 0;
+    return Globals::FirmwareStatusIs(QLatin1String(state));
 }
 
 QString baudText()

@@ -50,8 +50,6 @@ constexpr qsizetype kRevisionLength = 5;
 const QString kRefusal = QStringLiteral("#;");
 const QString kAnswerEnd = QStringLiteral(";");
 
-// From MCU revision 01.10 on the SVGA and the FPGAs can be asked.
-constexpr double kSvgaMinimumMcu = 110;
 // What the device reports for an item that is not there.
 constexpr double kAbsentNumber = 9999;
 const QString kAbsentText = QStringLiteral("99.99");
@@ -75,7 +73,7 @@ SerialPort* port()
 
 bool stateIs(const QString& state)
 {
-    return Globals::m_FirmwareStatus.compare(state, Qt::CaseInsensitive) == 0;
+    return Globals::FirmwareStatusIs(state);
 }
 
 // Polls the port until done(answer) holds or the answer time has run out

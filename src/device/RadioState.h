@@ -9,6 +9,9 @@
 // port on the GUI thread. The rest of the program calls only Refresh.
 namespace RadioState {
 
+// From MCU revision 01.10 on the SVGA and the FPGAs can be read and loaded.
+inline constexpr double kSvgaMinimumMcu = 110;
+
 // The answer of the current command exchange as it comes in; after a proper
 // answer, its data part.
 inline QString strResult;

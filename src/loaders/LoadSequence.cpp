@@ -3,6 +3,7 @@
 #include "loaders/LoadWindow.h"
 
 #include "app/Globals.h"
+#include "device/RadioState.h"
 #include "loaders/FPGALoader.h"
 #include "loaders/MCULoader.h"
 #include "loaders/SVGALoader.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-// Below MCU revision 01.10 neither the SVGA nor the FPGAs can be loaded.
-constexpr double kSvgaMinimumMcu = 110;
+using RadioState::kSvgaMinimumMcu;
 constexpr int kFpgaCount = 5;
 
 // Sends one item: its start line, its loader, and its failure line when

@@ -146,7 +146,7 @@ bool CheckRevision(const Verdict& texts, const QLabel* available, double number,
 
 bool StateIs(const QString& state)
 {
-    return Globals::m_FirmwareStatus.compare(state, Qt::CaseInsensitive) == 0;
+    return Globals::FirmwareStatusIs(state);
 }
 
 }

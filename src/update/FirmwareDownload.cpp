@@ -185,9 +185,9 @@ void Window1::DoDownload()
     Checklocalfiles();
 
     const bool read = RadioState::Refresh(kRefreshRetries);
-    if (Globals::m_FirmwareStatus.compare(QLatin1String("Unknown"), Qt::CaseInsensitive) == 0)
+    if (Globals::FirmwareStatusIs(QStringLiteral("Unknown")))
         status(QStringLiteral("Q9 is not responding."));
-    else if (Globals::m_FirmwareStatus.compare(QLatin1String("Bootloader"), Qt::CaseInsensitive) == 0)
+    else if (Globals::FirmwareStatusIs(QStringLiteral("Bootloader")))
         status(QStringLiteral("Q9 boot loader is waiting for firmware load."));
 
     const QString installed[] = {Globals::m_strMcuVersion,   Globals::m_strSVGAVersion, Globals::m_strFPGA0Version,

@@ -22,16 +22,15 @@ void Window1::CheckNewVersion()
         somethingNew = somethingNew || isNew;
     }
 
-    const QString& status = Globals::m_FirmwareStatus;
     // A Q9 in its boot loader has no MCU firmware to keep: any MCU file will do.
-    if (status.compare(QLatin1String("Bootloader"), Qt::CaseInsensitive) == 0) {
+    if (Globals::FirmwareStatusIs(QStringLiteral("Bootloader"))) {
         newMCUavailable = true;
         SendQ9Button->setEnabled(true);
     }
 
-    if (somethingNew && status.compare(QLatin1String("Unknown"), Qt::CaseInsensitive) != 0) {
+    if (somethingNew && !Globals::FirmwareStatusIs(QStringLiteral("Unknown"))) {
         // Only a Q9 running its main firmware, outside a check that asked for quiet.
-        if (status.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0 && !mStartup) {
+        if (Globals::FirmwareStatusIs(QStringLiteral("Main")) && !mStartup) {
             Beep::Beep();
             ShowReleaseNotes();
         }

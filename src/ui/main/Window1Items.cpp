@@ -2,18 +2,18 @@
 #include "ui/main/Window1.h"
 
 #include "app/Globals.h"
+#include "device/RadioState.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
-// Below MCU revision 01.10 the SVGA and the FPGAs can be neither read nor loaded.
-constexpr double kSvgaMinimumMcu = 110;
+using RadioState::kSvgaMinimumMcu;
 
 bool statusKnown()
 {
-    return Globals::m_FirmwareStatus.compare(QLatin1String("Unknown"), Qt::CaseInsensitive) != 0;
+    return !Globals::FirmwareStatusIs(QStringLiteral("Unknown"));
 }
 }
 

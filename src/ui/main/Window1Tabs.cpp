@@ -30,7 +30,7 @@ void setLook(QLabel* label, bool bold, const QColor& colour)
 void Window1::TabPanel1_Change()
 {
     Globals::m_TabPanel = TabPanel1->value();
-    const bool main = Globals::m_FirmwareStatus.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0;
+    const bool main = Globals::FirmwareStatusIs(QStringLiteral("Main"));
     switch (Globals::m_TabPanel) {
     case FirmwarePage:
         StatusField->setFocus();
