@@ -4,6 +4,7 @@
 #include "platform/Beep.h"
 #include "platform/NumberFormat.h"
 #include "update/FirmwareItems.h"
+#include "update/FolderPaths.h"
 #include "update/RevisionNumber.h"
 
 #include <QCheckBox>
@@ -57,16 +58,16 @@ void Window1::Checklocalfiles()
             warn(this, kNoDefaultFolder);
             return;
         }
-        QDir(home).mkdir(QStringLiteral("Vantrell"));
-        QDir(home).mkdir(QStringLiteral("Vantrell/Q9_Firmware"));
-        Globals::m_FolderPath = QDir(home).absoluteFilePath(QStringLiteral("Vantrell/Q9_Firmware")) + u'/';
+        QDir(home).mkdir(FolderPaths::kVantrellFolder);
+        QDir(home).mkdir(FolderPaths::kDefaultFirmwareFolder);
+        Globals::m_FolderPath = FolderPaths::StoredForm(QDir(home).filePath(FolderPaths::kDefaultFirmwareFolder));
         // Whatever the creation gave, only a folder that is there now is scanned.
         if (!QFileInfo(Globals::m_FolderPath).isDir()) {
             warn(this, kNoDefaultFolder);
             return;
         }
     }
-    FolderPath->setText(QString(Globals::m_FolderPath).replace(u':', u'/'));
+    FolderPath->setText(FolderPaths::DisplayForm(Globals::m_FolderPath));
 
     const QStringList names = listFolder(Globals::m_FolderPath);
     bool fileMissing = false;

@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "platform/TabPanel.h"
 #include "ui/dialogs/MyYesWindow.h"
+#include "update/FolderPaths.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -19,18 +20,10 @@ const QChar kReturnKey(13);
 const QChar kEnterKey(3);
 const QChar kTabKey(9);
 
-const QString kDefaultFolder = QStringLiteral("Vantrell/Q9_Firmware");
+using FolderPaths::kDefaultFirmwareFolder;
 
-// Every stored folder path ends in the separator: file names are appended to it.
-QString storedForm(const QDir& folder)
-{
-    QString path = folder.absolutePath();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return path;
-}
-
-QString displayForm(const QString& folderPath) { return QString(folderPath).replace(u':', u'/'); }
+using FolderPaths::DisplayForm;
+using FolderPaths::StoredForm;
 
 // The candidate keeps the typed levels apart with ":"; a typed path is taken
 // from the root, so an existing folder is found whether or not it was typed
@@ -43,7 +36,7 @@ bool namesExistingFolder(const QString& candidate, QString& storedPath)
     const QFileInfo info(u'/' + QString(candidate).replace(u':', u'/'));
     if (!info.isDir())
         return false;
-    storedPath = storedForm(QDir(info.absoluteFilePath()));
+    storedPath = StoredForm(QDir(info.absoluteFilePath()));
     return true;
 }
 
@@ -104,7 +97,7 @@ void Window1::CheckFolderPath()
     question->exec();
 
     if (!m_MyYesWindowResponse || candidate.isEmpty()) {
-        FolderPath->setText(displayForm(Globals::m_FolderPath));
+        FolderPath->setText(DisplayForm(Globals::m_FolderPath));
         return;
     }
 
@@ -113,7 +106,7 @@ void Window1::CheckFolderPath()
         MyMsgBox(QStringLiteral("Cannot create folder!") + u'\n' + QStringLiteral("Invalid Path!"));
         return;
     }
-    Globals::m_FolderPath = storedForm(reached);
+    Globals::m_FolderPath = StoredForm(reached);
     Checklocalfiles();
 }
 
@@ -124,8 +117,8 @@ void Window1::DefaultButton_Action()
     const QString home = QDir::homePath();
     if (!home.isEmpty() && QFileInfo(home).isDir()) {
         // Not created here: the scan creates a missing default folder after telling the user.
-        Globals::m_FolderPath = QDir(home).absoluteFilePath(kDefaultFolder) + u'/';
-        FolderPath->setText(displayForm(Globals::m_FolderPath));
+        Globals::m_FolderPath = StoredForm(QDir(home).filePath(kDefaultFirmwareFolder));
+        FolderPath->setText(DisplayForm(Globals::m_FolderPath));
     }
     Checklocalfiles();
     CheckQ9Version();
@@ -142,8 +135,8 @@ void Window1::BrowseButton_Action()
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
     dialog.setDirectory(Globals::m_FolderPath);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        Globals::m_FolderPath = storedForm(QDir(dialog.selectedFiles().constFirst()));
-        FolderPath->setText(displayForm(Globals::m_FolderPath));
+        Globals::m_FolderPath = StoredForm(QDir(dialog.selectedFiles().constFirst()));
+        FolderPath->setText(DisplayForm(Globals::m_FolderPath));
     }
     // Cancelled or not, the folder may have changed on disk since the last scan.
     Checklocalfiles();

@@ -13,6 +13,7 @@
 #include "platform/TabPanel.h"
 #include "tester/MacroSettings.h"
 #include "ui/dialogs/LicenseAgreement.h"
+#include "update/FolderPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,15 +32,6 @@ const QString kAgreementFile = QStringLiteral("License.rtf");
 constexpr int kOffScreenTop = 10000;
 constexpr int kPushButtonHeight = 25;
 constexpr int kKillDelayMs = 250;
-
-// A folder's path in the form a file name is appended to directly.
-QString folderForJoining(const QDir& folder)
-{
-    QString path = folder.absolutePath();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return path;
-}
 
 // Makes the folder name inside parent when it is missing.
 QDir ensureFolder(const QDir& parent, const QString& name)
@@ -131,16 +123,16 @@ void Window1::Event_Open()
 
     const QDir home = QDir::home();
     if (!QDir::homePath().isEmpty() && home.exists()) {
-        const QDir vantrell = ensureFolder(home, QStringLiteral("Vantrell"));
-        const QDir firmware = ensureFolder(vantrell, QStringLiteral("Q9_Firmware"));
+        const QDir vantrell = ensureFolder(home, FolderPaths::kVantrellFolder);
+        const QDir firmware = ensureFolder(vantrell, FolderPaths::kFirmwareFolder);
         if (Globals::m_FolderPath.isEmpty())
-            Globals::m_FolderPath = folderForJoining(firmware);
-        const QDir configuration = ensureFolder(vantrell, QStringLiteral("Q9_Configuration"));
+            Globals::m_FolderPath = FolderPaths::StoredForm(firmware);
+        const QDir configuration = ensureFolder(vantrell, FolderPaths::kConfigurationFolder);
         if (Globals::m_ConfigFolderPath.isEmpty())
-            Globals::m_ConfigFolderPath = folderForJoining(configuration);
+            Globals::m_ConfigFolderPath = FolderPaths::StoredForm(configuration);
     }
 
-    FolderPath->setText(QString(Globals::m_FolderPath).replace(u':', u'/'));
+    FolderPath->setText(FolderPaths::DisplayForm(Globals::m_FolderPath));
     Globals::SetStatusText(QStringLiteral("Vantrell Q9 Utility for Linux Revision ") + App::ShortVersion(), false);
 
     const QList<SerialPort::PortEntry> ports = SerialPort::systemPorts();
