@@ -127,11 +127,7 @@ void LoadWindow::Timer1_Action()
 
 void LoadWindow::Event_Open()
 {
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        QRect r = m_layout->windowRect(button);
-        r.setHeight(kButtonHeight);
-        m_layout->setWindowRect(button, r);
-    }
+    m_layout->setPushButtonHeights(kButtonHeight);
     const Window1* main = Window1::instance();
     WindowPlacement::CentreOver(this, main);
     const int left = int(main->width() / 2.0 + main->x() - width() / 2.0);

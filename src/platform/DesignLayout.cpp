@@ -1,5 +1,6 @@
 #include "platform/DesignLayout.h"
 
+#include <QPushButton>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QWidget>
@@ -46,6 +47,18 @@ void DesignLayout::setWindowRect(QWidget* control, QRect windowRect)
     for (const Entry& e : m_entries)
         if (e.widget && (e.widget == control || control->isAncestorOf(e.widget)))
             apply(e);
+}
+
+void DesignLayout::setPushButtonHeights(int height)
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        QWidget* control = m_entries[i].widget;
+        if (!qobject_cast<QPushButton*>(control))
+            continue;
+        QRect r = m_entries[i].rect;
+        r.setHeight(height);
+        setWindowRect(control, r);
+    }
 }
 
 void DesignLayout::setChildOrigin(QWidget* container, QPoint offsetInside)

@@ -32,6 +32,9 @@ public:
     // Moves or resizes a registered control, in window coordinates.
     void setWindowRect(QWidget* control, QRect windowRect);
     bool isPlaced(const QWidget* control) const;
+    // Gives every placed push button that height, keeping its top edge: the
+    // windows' open steps make their buttons taller than designed.
+    void setPushButtonHeights(int height);
 
     // A container whose children's origin sits at a fixed offset inside it
     // (a tab panel's pages below the tab bar) is told here.

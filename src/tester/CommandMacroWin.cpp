@@ -167,11 +167,7 @@ void CommandMacroWin::CreateControls()
 
 void CommandMacroWin::Event_Open()
 {
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        QRect r = m_layout->windowRect(button);
-        r.setHeight(kButtonHeight);
-        m_layout->setWindowRect(button, r);
-    }
+    m_layout->setPushButtonHeights(kButtonHeight);
     Window1* main = Window1::instance();
     main->FillMissingMacros();
     for (int i = 0; i < kRowCount; ++i) {

@@ -126,11 +126,7 @@ void AboutWindow::mouseReleaseEvent(QMouseEvent* event)
 
 void AboutWindow::Event_Open()
 {
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        QRect r = m_layout->windowRect(button);
-        r.setHeight(kButtonHeight);
-        m_layout->setWindowRect(button, r);
-    }
+    m_layout->setPushButtonHeights(kButtonHeight);
 
     QWidget* front = QApplication::activeWindow();
     if (!front)

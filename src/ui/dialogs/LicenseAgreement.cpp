@@ -108,11 +108,7 @@ void LicenseAgreement::Event_Open()
     WindowPlacement::CentreOver(this, nullptr);
     show();
 
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        QRect r = m_layout->windowRect(button);
-        r.setHeight(kButtonHeight);
-        m_layout->setWindowRect(button, r);
-    }
+    m_layout->setPushButtonHeights(kButtonHeight);
 
     QFile file(QDir(Globals::appHelpFolder).filePath(kAgreementFile));
     if (Globals::appHelpFolder.isEmpty() || !QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {

@@ -64,11 +64,7 @@ void LicenseView::CreateControls()
 
 void LicenseView::Event_Open()
 {
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        QRect r = m_layout->windowRect(button);
-        r.setHeight(kButtonHeight);
-        m_layout->setWindowRect(button, r);
-    }
+    m_layout->setPushButtonHeights(kButtonHeight);
 
     ProgressWheel1->show();
     WindowPlacement::CentreOver(this, QApplication::activeWindow());

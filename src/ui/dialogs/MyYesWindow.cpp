@@ -105,11 +105,7 @@ void MyYesWindow::CancelButton_Action() { close(); }
 
 void MyYesWindow::Event_Open()
 {
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        QRect r = m_layout->windowRect(button);
-        r.setHeight(kButtonHeight);
-        m_layout->setWindowRect(button, r);
-    }
+    m_layout->setPushButtonHeights(kButtonHeight);
     Window1::instance()->m_MyYesWindowResponse = false;
 }
 

@@ -158,11 +158,7 @@ void Window1::Event_Open()
         }
     }
 
-    for (QPushButton* button : m_content->findChildren<QPushButton*>()) {
-        QRect r = m_layout->windowRect(button);
-        r.setHeight(kPushButtonHeight);
-        m_layout->setWindowRect(button, r);
-    }
+    m_layout->setPushButtonHeights(kPushButtonHeight);
 
     SerialPortMenu->setCurrentIndex(int(m_Port));
     Checklocalfiles();
