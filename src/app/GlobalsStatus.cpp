@@ -20,7 +20,7 @@ void SetStatusText(const QString& text, bool verboseOnly)
         window->SetStatus();
     }
     if (QTextEdit* log = window->StatusField)
-        TextArea::SetScrollPosition(log, TextArea::LineNumAtCharPos(log, TextArea::TextLength(log)));
+        TextArea::ScrollToEnd(log);
     // A dropped line changes nothing on screen: repainting the whole window
     // for it would cost every firmware block two repaints for nothing.
     if (shown)

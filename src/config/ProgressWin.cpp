@@ -60,10 +60,7 @@ void ProgressWin::CreateControls()
     ControlEvents::onKeyDown(ActivityLog, [this](QKeyEvent* e) {
         if (!ControlEvents::shortcutModifierHeld(e))
             return false;
-        // With Control held the event's text is a control code; the handler wants the letter.
-        const int key = e->key();
-        return ActivityLog_KeyDown(key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(u'a' + (key - Qt::Key_A)))
-                                                                          : e->text());
+        return ActivityLog_KeyDown(ControlEvents::keyText(e));
     });
 
     ProgressBar1 = new QProgressBar(this);
@@ -99,18 +96,13 @@ void ProgressWin::Event_Open()
 void ProgressWin::SetActivityLog(const QString& text)
 {
     TextArea::AppendText(ActivityLog, text + u'\n');
-    TextArea::SetScrollPosition(ActivityLog, TextArea::LineNumAtCharPos(ActivityLog, TextArea::TextLength(ActivityLog)));
+    TextArea::ScrollToEnd(ActivityLog);
     repaint();
     ActivityLog->repaint();
     QCoreApplication::processEvents();
 }
 
-void ProgressWin::ActivityLog_TextChange()
-{
-    QTextCursor cursor = ActivityLog->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    ActivityLog->setTextCursor(cursor);
-}
+void ProgressWin::ActivityLog_TextChange() { TextArea::MoveCaretToEnd(ActivityLog); }
 
 bool ProgressWin::ActivityLog_KeyDown(const QString& key)
 {

@@ -14,11 +14,6 @@ namespace {
 
 const QString kTask = QStringLiteral("the firmware load");
 
-void scrollToEnd(QTextEdit* log)
-{
-    TextArea::SetScrollPosition(log, TextArea::LineNumAtCharPos(log, TextArea::TextLength(log)));
-}
-
 }
 
 void Window1::SendQ9Button_Action()
@@ -28,7 +23,6 @@ void Window1::SendQ9Button_Action()
     BusyGuard::Scope busy(kTask);
     SendQ9Button->setEnabled(false);
     Checklocalfiles();
-    scrollToEnd(StatusField);
     Globals::SetStatusText(QStringLiteral("Loading firmware from ") + Globals::m_FolderPath, false);
     Globals::m_sendAll = true;
     if (LoadFirmware())
@@ -52,7 +46,6 @@ void Window1::SendQ9AllButton_Action()
         return;
     }
     Checklocalfiles();
-    scrollToEnd(StatusField);
     Globals::SetStatusText(QStringLiteral("Loading firmware from ") + Globals::m_FolderPath, false);
     if (newMCUavailable || newSVGAavailable || newFPGA0available || newFPGA1available || newFPGA2available
         || newFPGA3available || newFPGA4available) {

@@ -1,6 +1,7 @@
 #include "loaders/LoadWindow.h"
 
 #include "app/Globals.h"
+#include "platform/TextArea.h"
 #include "platform/Clock.h"
 #include "platform/DesignLayout.h"
 #include "platform/WindowPlacement.h"
@@ -102,12 +103,7 @@ bool LoadWindow::ActivityLog_MouseDown(int x, int y, bool contextualClick)
     return LogEditing::MouseDown(ActivityLog, x, y, contextualClick);
 }
 
-void LoadWindow::ActivityLog_TextChange()
-{
-    QTextCursor cursor = ActivityLog->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    ActivityLog->setTextCursor(cursor);
-}
+void LoadWindow::ActivityLog_TextChange() { TextArea::MoveCaretToEnd(ActivityLog); }
 
 void LoadWindow::CloseIt_Action()
 {

@@ -144,9 +144,4 @@ bool CheckRevision(const Verdict& texts, const QLabel* available, double number,
     return refreshed;
 }
 
-bool StateIs(const QString& state)
-{
-    return Globals::FirmwareStatusIs(state);
-}
-
 }

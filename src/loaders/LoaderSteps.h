@@ -67,7 +67,4 @@ struct Verdict {
 bool CheckRevision(const Verdict& texts, const QLabel* available, double number, const QString& revisionText,
                    bool refreshed);
 
-// Case-insensitive comparison of the firmware state.
-bool StateIs(const QString& state);
-
 }

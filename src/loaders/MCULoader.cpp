@@ -171,7 +171,7 @@ bool Load2(const QString& name)
 
 bool EnterDownloadMode()
 {
-    if (!LoaderSteps::StateIs(QStringLiteral("BootLoader"))) {
+    if (!Globals::FirmwareStatusIs(QStringLiteral("BootLoader"))) {
         if (!RadioState::Refresh(1))
             return false;
         LoaderSteps::TraceCommand(QStringLiteral("#LDM;"));

@@ -215,7 +215,7 @@ bool Load2(const QString& name)
 
 bool EnterDownloadMode()
 {
-    if (!LoaderSteps::StateIs(QStringLiteral("BootLoader"))) {
+    if (!Globals::FirmwareStatusIs(QStringLiteral("BootLoader"))) {
         // Whatever came unasked would pass for the answer.
         MCULoader::tcResponse = LoaderSteps::Port()->readAll();
         traceAnswer(exchange(QStringLiteral("#LDS;"), 2, kPassThroughTicks));

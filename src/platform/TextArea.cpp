@@ -43,4 +43,16 @@ int TextLength(const QTextEdit* area)
     return area->document()->characterCount() - 1;
 }
 
+void ScrollToEnd(QTextEdit* area)
+{
+    SetScrollPosition(area, LineNumAtCharPos(area, TextLength(area)));
+}
+
+void MoveCaretToEnd(QTextEdit* area)
+{
+    QTextCursor cursor = area->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    area->setTextCursor(cursor);
+}
+
 }

@@ -15,5 +15,9 @@ void SetScrollPosition(QTextEdit* area, int line);
 void AppendText(QTextEdit* area, const QString& text);
 // Length of the whole text in characters.
 int TextLength(const QTextEdit* area);
+// Scrolls so that the line with the end of the text is the first shown.
+void ScrollToEnd(QTextEdit* area);
+// Puts the insertion point at the end of the text.
+void MoveCaretToEnd(QTextEdit* area);
 
 }

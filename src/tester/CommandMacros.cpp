@@ -1,6 +1,7 @@
 // The 15 macro buttons of the "Command Tester" page and the opening of their editor.
 #include "ui/main/Window1.h"
 
+#include "platform/TextArea.h"
 #include "platform/SerialPort.h"
 #include "tester/CommandMacroWin.h"
 #include "tester/MacroSettings.h"
@@ -34,7 +35,7 @@ void Window1::ProcessCommandMacro(qint64 index)
     const QString command = mCommandMacroCommandText.value(index);
     TerminalEcho::Insert(TesterTermField, QStringLiteral("\n") + command);
     TerminalEcho::Colour(TesterTermField, int(command.size()));
-    TerminalEcho::ScrollToEnd(TesterTermField);
+    TextArea::ScrollToEnd(TesterTermField);
     // As stored, in one write: several commands in one macro go out together.
     Serial1->write(command);
 }

@@ -68,7 +68,7 @@ bool Window1::TesterField_KeyDown(const QString& key)
     TerminalEcho::Insert(TesterTermField, echo);
     Serial1->writeBytes(command);
     TerminalEcho::Colour(TesterTermField, int(echo.size()));
-    TerminalEcho::ScrollToEnd(TesterTermField);
+    TextArea::ScrollToEnd(TesterTermField);
     TesterField->clear();
     return true;
 }

@@ -30,9 +30,4 @@ void Colour(QTextEdit* terminal, int count)
     coloured.mergeCharFormat(format);
 }
 
-void ScrollToEnd(QTextEdit* terminal)
-{
-    TextArea::SetScrollPosition(terminal, TextArea::LineNumAtCharPos(terminal, TextArea::TextLength(terminal)));
-}
-
 }

@@ -11,7 +11,5 @@ namespace TerminalEcho {
 void Insert(QTextEdit* terminal, const QString& echo);
 // Gives the echo colour to the count characters before the insertion point.
 void Colour(QTextEdit* terminal, int count);
-// Makes the line that holds the end of the text the first one shown.
-void ScrollToEnd(QTextEdit* terminal);
 
 }

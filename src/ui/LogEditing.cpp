@@ -91,14 +91,7 @@ void Bind(QTextEdit* log, std::function<bool(const QString& key)> keyDown,
         const QPoint at = e->position().toPoint();
         return mouseDown(at.x(), at.y(), ControlEvents::isContextualClick(e));
     });
-    ControlEvents::onKeyDown(log, [keyDown](QKeyEvent* e) {
-        if (!ControlEvents::shortcutModifierHeld(e))
-            return keyDown(e->text());
-        // With Control held the event's text is a control code; the handler wants the letter.
-        const int key = e->key();
-        const QString letter = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar(u'a' + (key - Qt::Key_A))) : e->text();
-        return keyDown(letter);
-    });
+    ControlEvents::onKeyDown(log, [keyDown](QKeyEvent* e) { return keyDown(ControlEvents::keyText(e)); });
 }
 
 }

@@ -62,12 +62,7 @@ void Window1::AddMenuHandlers()
         QWidget* focus = QApplication::focusWidget();
         if (!isActiveWindow() || (focus && focus != this))
             return false;
-        const int key = e->key();
-        // With Control held the event's text is a control code; the handler wants the letter.
-        const QString letter = ControlEvents::shortcutModifierHeld(e) && key >= Qt::Key_A && key <= Qt::Key_Z
-                                   ? QString(QChar(u'a' + (key - Qt::Key_A)))
-                                   : e->text();
-        return Event_KeyDown(letter);
+        return Event_KeyDown(ControlEvents::keyText(e));
     });
 }
 

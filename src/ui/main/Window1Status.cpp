@@ -46,12 +46,7 @@ void Window1::BindStatusFieldEvents()
         [this](int x, int y, bool contextualClick) { return StatusField_MouseDown(x, y, contextualClick); });
 }
 
-void Window1::StatusField_TextChange()
-{
-    QTextCursor cursor = StatusField->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    StatusField->setTextCursor(cursor);
-}
+void Window1::StatusField_TextChange() { TextArea::MoveCaretToEnd(StatusField); }
 
 bool Window1::StatusField_MouseDown(int x, int y, bool contextualClick)
 {
