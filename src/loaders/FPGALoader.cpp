@@ -31,9 +31,7 @@ constexpr int kBeforeFinalBlockMs = 500;
 constexpr int kLeavePassThroughMs = 15000;
 constexpr int kAfterLoadMs = 5000;
 constexpr qint64 kAfterLoadRetries = 10;
-constexpr int kFpgaCount = 5;
 // FPGA n is row 2 + n of the version table.
-constexpr int kFirstFpgaRow = 2;
 
 const QString kAnswerMark = QStringLiteral("D");
 

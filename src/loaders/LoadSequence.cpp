@@ -7,6 +7,7 @@
 #include "loaders/FPGALoader.h"
 #include "loaders/MCULoader.h"
 #include "loaders/SVGALoader.h"
+#include "update/FirmwareItems.h"
 #include "platform/TextArea.h"
 #include "ui/main/Window1.h"
 
@@ -17,7 +18,6 @@
 namespace {
 
 using RadioState::kSvgaMinimumMcu;
-constexpr int kFpgaCount = 5;
 
 // Sends one item: its start line, its loader, and its failure line when
 // the loader fails. False when the item failed.
@@ -43,17 +43,12 @@ bool mcuTooOld()
 
 QCheckBox* fpgaCheck(int n)
 {
-    Window1* w = Window1::instance();
-    QCheckBox* const checks[kFpgaCount] = {w->FPGA0check, w->FPGA1check, w->FPGA2check, w->FPGA3check, w->FPGA4check};
-    return checks[n];
+    return Window1::instance()->*kFirmwareItems[kFirstFpgaRow + n].check;
 }
 
 bool fpgaIsNew(int n)
 {
-    Window1* w = Window1::instance();
-    const bool flags[kFpgaCount] = {w->newFPGA0available, w->newFPGA1available, w->newFPGA2available,
-                                    w->newFPGA3available, w->newFPGA4available};
-    return flags[n];
+    return Window1::instance()->*kFirmwareItems[kFirstFpgaRow + n].newFlag;
 }
 
 // Every item, or in advanced mode the checked ones. False when an item failed.

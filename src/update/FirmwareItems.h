@@ -23,6 +23,10 @@ struct FirmwareItem {
     bool Window1::*newFlag;
 };
 
+// FPGA n is row kFirstFpgaRow + n.
+inline constexpr int kFirstFpgaRow = 2;
+inline constexpr int kFpgaCount = 5;
+
 inline const FirmwareItem kFirmwareItems[] = {
     {"q9m", ".hex", &Window1::hmcuVersion, &VersionedFilename::m_mstrPath, &Window1::MCUinstalledText,
      &Window1::MCUavailableText, &Window1::MCUcheck, &Window1::MCUText, &Window1::newMCUavailable},
