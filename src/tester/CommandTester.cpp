@@ -43,15 +43,9 @@ void Window1::BindTesterFieldEvents()
 
 void Window1::BindTesterTermFieldEvents()
 {
-    // The terminal's own menu replaces the text area's standard one.
-    TesterTermField->setContextMenuPolicy(Qt::NoContextMenu);
-    ControlEvents::onMouseDown(TesterTermField, [this](QMouseEvent* e) {
-        const QPoint at = e->position().toPoint();
-        return TesterTermField_MouseDown(at.x(), at.y(), ControlEvents::isContextualClick(e));
-    });
-    ControlEvents::onKeyDown(TesterTermField, [this](QKeyEvent* e) {
-        return TesterTermField_KeyDown(ControlEvents::keyText(e));
-    });
+    LogEditing::Bind(
+        TesterTermField, [this](const QString& key) { return TesterTermField_KeyDown(key); },
+        [this](int x, int y, bool contextualClick) { return TesterTermField_MouseDown(x, y, contextualClick); });
 }
 
 bool Window1::TesterField_KeyDown(const QString& key)

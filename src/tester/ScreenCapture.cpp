@@ -85,7 +85,6 @@ void Window1::Timer1_Action()
     bytesReadLabel->setText(QStringLiteral("Bitmap error"));
     imageBytesReadProgress->hide();
     ImagePage::m_imageAvailable = false;
-    Timer1->stop();
     pictureBox->setBackdrop(Pictures::sample());
     MenuBar1::instance()->EnableMenuItems();
     // Last: a close that waited for the capture may run from here.

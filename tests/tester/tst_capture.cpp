@@ -1,3 +1,4 @@
+#include "FileDialogChoice.h"
 #include "TesterFixture.h"
 
 #include "ScreenBitmap.h"
@@ -161,8 +162,7 @@ void TestCapture::fullCaptureIsShownCopiedAndSaved()
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(name);
         suggested = name->text();
-        name->setText(chosen);
-        QMetaObject::invokeMethod(dialog, "accept");
+        QVERIFY(chooseInFileDialog(dialog, chosen));
     });
     w()->FileSaveAs()->trigger();
     QVERIFY(driver.acted());
