@@ -47,21 +47,15 @@ void ProgressWin::CreateControls()
     ActivityLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ActivityLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ActivityLog->setTabChangesFocus(false);
-    ActivityLog->setContextMenuPolicy(Qt::NoContextMenu);
     QPalette colours = ActivityLog->palette();
     colours.setColor(QPalette::Text, Qt::black);
     colours.setColor(QPalette::Base, Qt::white);
     ActivityLog->setPalette(colours);
     connect(ActivityLog, &QTextEdit::textChanged, this, &ProgressWin::ActivityLog_TextChange);
-    ControlEvents::onMouseDown(ActivityLog, [this](QMouseEvent* e) {
-        const QPoint at = e->position().toPoint();
-        return ActivityLog_MouseDown(at.x(), at.y(), ControlEvents::isContextualClick(e));
-    });
-    ControlEvents::onKeyDown(ActivityLog, [this](QKeyEvent* e) {
-        if (!ControlEvents::shortcutModifierHeld(e))
-            return false;
-        return ActivityLog_KeyDown(ControlEvents::keyText(e));
-    });
+    // The handler itself lets keys without the shortcut key pass.
+    LogEditing::Bind(
+        ActivityLog, [this](const QString& key) { return ActivityLog_KeyDown(key); },
+        [this](int x, int y, bool contextualClick) { return ActivityLog_MouseDown(x, y, contextualClick); });
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
