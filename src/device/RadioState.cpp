@@ -194,8 +194,7 @@ bool setStatus(const QString& state)
     Globals::m_FirmwareStatus = state;
     if (stateIs(kBootLoader) || stateIs(kMain))
         return true;
-    // The MCU number and the SVGA flag stay: they still steer which items a
-    // later read asks for.
+    // The MCU number and the SVGA flag stay until the next reading.
     Globals::m_dwBaudRate = 0;
     Globals::m_dwSVGAVersion = 0;
     for (const FpgaItem& fpga : kFpgas)
@@ -273,11 +272,16 @@ bool ReadFirmWareVersions()
     port()->readAllBytes();
 
     bool ok = SendReadVersionCommand(QStringLiteral("#RVM;"));
-    if (ok) {
-        Globals::m_dwMcuVersion = dwVersionResult;
-        Globals::m_strMcuVersion = strVersionResult == kAbsentText ? kNotAvailable : strVersionResult;
+    if (!ok) {
+        // Without the MCU's answer nothing else is known: a number kept from
+        // an earlier read would have the others asked of a device that may
+        // sit in its boot loader, and taken for this device's revision.
+        Globals::m_dwMcuVersion = 0;
+        Globals::m_strMcuVersion = kNotRead;
+        return false;
     }
-    // The number may be one kept from an earlier read when this one failed.
+    Globals::m_dwMcuVersion = dwVersionResult;
+    Globals::m_strMcuVersion = strVersionResult == kAbsentText ? kNotAvailable : strVersionResult;
     if (Globals::m_dwMcuVersion < kSvgaMinimumMcu) {
         Globals::m_strSVGAVersion = kNotAvailable;
         setFpgaTexts(kNotAvailable);

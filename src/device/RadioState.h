@@ -38,7 +38,8 @@ bool setStatus(const QString& state);
 bool SendReadCommand(const QString& command);
 // One revision query; the revision in strVersionResult and dwVersionResult.
 bool SendReadVersionCommand(const QString& command);
-// Reads all revisions the device offers into Globals.
+// Reads all revisions the device offers into Globals; fails at once, with
+// the MCU as not read, when the MCU's query gets no proper answer.
 bool ReadFirmWareVersions();
 
 }

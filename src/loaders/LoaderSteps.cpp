@@ -131,11 +131,14 @@ bool CheckRevision(const Verdict& texts, const QLabel* available, double number,
 {
     const QString avail = available->text();
     const QString rev = NumberFormat::Format(number, QStringLiteral("00\\.00"));
-    Globals::SetStatusText(texts.loadedLine + avail + u'\n' + texts.respondedLine + rev, false);
+    // Only an answer to the item's own query after the load counts: a number
+    // kept from before it was never this device's reply, and would match an
+    // unchanged file too.
+    const bool answered = revisionText != kNotRead;
+    Globals::SetStatusText(texts.loadedLine + avail + (answered ? u'\n' + texts.respondedLine + rev : QString()),
+                           false);
     Globals::m_UpdateStatusField = true;
-    // A number kept from before the load matches an unchanged file too: only
-    // an answer to the item's own query after the load counts.
-    if (revisionText != kNotRead && avail.compare(rev, Qt::CaseInsensitive) == 0) {
+    if (answered && avail.compare(rev, Qt::CaseInsensitive) == 0) {
         Globals::SetStatusText(texts.completeLine, false);
         Globals::m_UpdateStatusField = false;
         return true;

@@ -56,8 +56,9 @@ void ProgrammingFailed(const QString& head, const QString& separator);
 // The revision check after a load. The item's "Available" label is compared
 // with number formatted "00.00"; revisionText is what the item's own query
 // left (the installed text), "--" when that query got no answer. Writes the
-// two revision lines and the verdict with the copy to the main log switched
-// on; returns true when the item is loaded, else refreshed.
+// two revision lines (only the first when no revision came) and the verdict
+// with the copy to the main log switched on; returns true when the item is
+// loaded, else refreshed.
 struct Verdict {
     QString loadedLine;      // "Loaded Q9 firmware revision" (the available revision follows)
     QString respondedLine;   // "Q9 responded with revision " (the revision read follows)

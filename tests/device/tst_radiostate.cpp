@@ -205,7 +205,7 @@ private slots:
     void bootLoaderIsReadOnceThenLeftAlone();
     void refreshTriesAgainUpToItsCount_data();
     void refreshTriesAgainUpToItsCount();
-    void mcuNumberSurvivesAFailedSense();
+    void failedSenseLeavesNoNumberOfAnEarlierRead();
 
     // Reading the revisions.
     void revisionsRead_data();
@@ -417,8 +417,8 @@ void TestRadioState::silentPortIsProbedOnceAtEveryRate()
     QCOMPARE(wire(), (QStringList{"38400 ;=", "19200 ;=", "9600 ;=", "4800 ;="}));
     QCOMPARE(Globals::m_FirmwareStatus, QString("Unknown"));
     QCOMPARE(Globals::m_dwBaudRate, 0.0);
-    // Never read, the MCU number is below 01.10: nothing behind it applies.
-    QCOMPARE(itemTexts(), sixAbsentAfter(kNotRead));
+    // The MCU was not read, so nothing is known behind it either.
+    QCOMPARE(itemTexts(), QStringList(7, kNotRead));
     QCOMPARE(logLines(), QStringList());
 }
 
@@ -488,26 +488,15 @@ void TestRadioState::refreshWithoutRetriesNeverPauses()
 void TestRadioState::bootLoaderIsReadOnceThenLeftAlone_data()
 {
     QTest::addColumn<double>("keptMcu");
-    QTest::addColumn<QByteArray>("queries");
-    QTest::addColumn<QStringList>("failures");
-
-    QTest::newRow("MCU never read") << 0.0 << times("#RVM;", 6) << QStringList{failureLine("#RVM;")};
-    QStringList everyItem;
-    QByteArray everyQuery;
-    for (const QByteArray& query : QByteArray(kAllQueries).split(';')) {
-        if (query.isEmpty())
-            continue;
-        everyItem.append(failureLine(query + ";"));
-        everyQuery += times(query + ";", 6);
-    }
-    QTest::newRow("MCU 01.36 kept from an earlier read") << 136.0 << everyQuery << everyItem;
+    QTest::newRow("MCU never read") << 0.0;
+    // A number from before, as after a load that left the device in its
+    // boot loader: it must not have the SVGA and the FPGAs asked.
+    QTest::newRow("MCU 01.36 kept from an earlier read") << 136.0;
 }
 
 void TestRadioState::bootLoaderIsReadOnceThenLeftAlone()
 {
     QFETCH(double, keptMcu);
-    QFETCH(QByteArray, queries);
-    QFETCH(QStringList, failures);
     // Only the probes get answers here; the queries meet silence.
     Clock::setSpeedupForTests(kSilenceSpeedup);
     m_sim->setMode(Mode::BootLoader);
@@ -515,13 +504,13 @@ void TestRadioState::bootLoaderIsReadOnceThenLeftAlone()
 
     QVERIFY(!RadioState::Refresh(1));
 
-    // The first sense is taken for the main firmware and read; the retry
-    // keeps the boot loader and reads nothing.
-    QCOMPARE(wire(), QStringList{"38400 ;==" + queries + ";=="});
-    QCOMPARE(logLines(), failures);
+    // The first sense is taken for the main firmware and read as far as the
+    // MCU; the retry keeps the boot loader and reads nothing.
+    QCOMPARE(wire(), QStringList{"38400 ;==" + times("#RVM;", 6) + ";=="});
+    QCOMPARE(logLines(), QStringList{failureLine("#RVM;")});
     QCOMPARE(Globals::m_FirmwareStatus, QString("BootLoader"));
     QCOMPARE(Globals::m_dwBaudRate, 38400.0);
-    QCOMPARE(Globals::m_dwMcuVersion, keptMcu);
+    QCOMPARE(Globals::m_dwMcuVersion, 0.0);
     // Nothing was read after the retry's sense: not even the items that a
     // low MCU number would mark absent.
     QCOMPARE(itemTexts(), QStringList(7, kNotRead));
@@ -590,7 +579,7 @@ void TestRadioState::refreshTriesAgainUpToItsCount()
         QCOMPARE(Globals::m_strMcuVersion, QString("01.09"));
 }
 
-void TestRadioState::mcuNumberSurvivesAFailedSense()
+void TestRadioState::failedSenseLeavesNoNumberOfAnEarlierRead()
 {
     QVERIFY(RadioState::Refresh(0));
     QCOMPARE(itemNumbers(), kDeviceNumbers);
@@ -602,9 +591,9 @@ void TestRadioState::mcuNumberSurvivesAFailedSense()
 
     QCOMPARE(Globals::m_FirmwareStatus, QString("Unknown"));
     QCOMPARE(Globals::m_dwBaudRate, 0.0);
-    QCOMPARE(itemNumbers(), (QList<double>{136, 0, 0, 0, 0, 0, 0}));
-    // With the kept number at 01.10 or more nothing is marked absent.
+    QCOMPARE(itemNumbers(), QList<double>(7, 0));
     QCOMPARE(itemTexts(), QStringList(7, kNotRead));
+    // Only a reading that gets an answer about the SVGA changes the flag.
     QVERIFY(Globals::m_SVGAinstalled);
     // Without a device no query goes out and no failure is logged.
     QCOMPARE(wire(), (QStringList{"38400 ;=", "19200 ;=", "9600 ;=", "4800 ;="}));
@@ -663,13 +652,17 @@ void TestRadioState::revisionsRead_data()
         << replaced(kDeviceNumbers, 4, 9999) << true << kAllQueries << none;
 
     // Queries that get no proper answer.
+    // Without the MCU's answer the reading ends: a number kept from before
+    // neither has the others asked nor outlives the reading.
     QTest::newRow("MCU refused, nothing kept: the rest is not asked")
-        << Device().fault("#RVM;", Fault::refuse()) << false << sixAbsentAfter(kNotRead)
-        << QList<double>{0, 0, 0, 0, 0, 0, 0} << false << times("#RVM;", 6) << QStringList{failureLine("#RVM;")};
-    QTest::newRow("MCU refused, 01.36 kept: the last query decides")
-        << Device().fault("#RVM;", Fault::refuse()).kept(136, true) << true << replaced(kDeviceTexts, 0, kNotRead)
-        << kDeviceNumbers << true << times("#RVM;", 6) + QByteArray(kAllQueries).mid(5)
-        << QStringList{failureLine("#RVM;")};
+        << Device().fault("#RVM;", Fault::refuse()) << false << QStringList(7, kNotRead) << QList<double>(7, 0)
+        << false << times("#RVM;", 6) << QStringList{failureLine("#RVM;")};
+    QTest::newRow("MCU refused, 01.36 kept: the rest is not asked")
+        << Device().fault("#RVM;", Fault::refuse()).kept(136, true) << false << QStringList(7, kNotRead)
+        << QList<double>(7, 0) << true << times("#RVM;", 6) << QStringList{failureLine("#RVM;")};
+    QTest::newRow("MCU never answers, 01.36 kept: the rest is not asked")
+        << Device().fault("#RVM;", Fault::silent()).kept(136, true) << false << QStringList(7, kNotRead)
+        << QList<double>(7, 0) << true << times("#RVM;", 6) << QStringList{failureLine("#RVM;")};
     QTest::newRow("SVGA refused: installed flag kept, the FPGAs are asked")
         << Device().fault("#RVS;", Fault::refuse()).kept(0, true) << true << replaced(kDeviceTexts, 1, kNotRead)
         << replaced(kDeviceNumbers, 1, 0) << true << "#RVM;" + times("#RVS;", 6) + fpgaQueries
@@ -837,11 +830,11 @@ void TestRadioState::staleBytesAreNeverTakenForAnAnswer_data()
     QTest::newRow("late answer to a send that timed out: the next send takes the fresh one")
         << Device().fault("#RVM;", Fault::silent(), 1) << QByteArray("#RVM;") << 1 << oldMcuAnswer << kDeviceTexts
         << "#RVM;" + kAllQueries << none;
-    // Ten characters, the length of a proper answer to "#RVS;".
+    // Twelve characters, the length of a proper answer to "#RVF00;".
     QTest::newRow("late answer after the failure line: the next command does not take it")
-        << Device().fault("#RVM;", Fault::silent()).kept(136, true) << QByteArray("#RVM;") << 6
-        << QByteArray("#RVM01.36;") << replaced(kDeviceTexts, 0, kNotRead)
-        << times("#RVM;", 6) + QByteArray(kAllQueries).mid(5) << QStringList{failureLine("#RVM;")};
+        << Device().fault("#RVS;", Fault::silent()) << QByteArray("#RVS;") << 6 << QByteArray("#RVS01.0599;")
+        << replaced(kDeviceTexts, 1, kNotRead) << "#RVM;" + times("#RVS;", 6) + QByteArray(kAllQueries).mid(10)
+        << QStringList{failureLine("#RVS;")};
     QTest::newRow("stray answer between two exchanges")
         << Device() << QByteArray("#RVM;") << 1 << QByteArray("#RVS01.99;") << kDeviceTexts << kAllQueries << none;
     // Nothing that reads the port later finds them.
