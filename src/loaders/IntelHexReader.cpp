@@ -23,6 +23,12 @@ enum RecordType : quint8 {
 };
 
 const QString kEndRecordMissing = QStringLiteral("End File record was not found");
+const QString kUnexpectedLength = QStringLiteral("intelHex unexpected record length");
+
+// The data bytes each kind of record other than data holds: an address
+// record built from a shorter one would take bytes left over from the last.
+constexpr int kAddressBytes = 2;
+constexpr int kStartAddressBytes = 4;
 
 void showBadCharacter()
 {
@@ -33,6 +39,20 @@ void showBadCharacter()
 quint32 firstDataWord()
 {
     return quint32(m_abData[0]) << 8 | m_abData[1];
+}
+
+int expectedLength(RecordType type)
+{
+    switch (type) {
+    case kExtendedSegmentAddress:
+    case kExtendedLinearAddress:
+        return kAddressBytes;
+    case kStartSegmentAddress:
+    case kStartLinearAddress:
+        return kStartAddressBytes;
+    default:
+        return 0;
+    }
 }
 
 void endRecordMissing()
@@ -121,6 +141,12 @@ bool ReadNext()
             m_fIsReadOK = false;
             break;
         }
+        if (type != kData && type <= kStartLinearAddress && m_bcb != expectedLength(RecordType(type))) {
+            Globals::SetStatusText(kUnexpectedLength, false);
+            m_fIsReadOK = false;
+            m_dwErrorCode = kUnexpectedRecordLength;
+            break;
+        }
         switch (type) {
         case kData:
             m_dwAddress = m_dwOffset + recordAddress;
@@ -154,8 +180,17 @@ bool RefusesRecordLength(const AddressWindow& window)
 {
     if (m_dwAddress < window.low || m_dwAddress > window.high || m_bcb == kRecordLength)
         return false;
-    Globals::SetStatusText(QStringLiteral("intelHex unexpected record length"), false);
+    Globals::SetStatusText(kUnexpectedLength, false);
     m_dwErrorCode = kUnexpectedRecordLength;
+    return true;
+}
+
+bool RefusesRecordPlace(quint32 blockAddress, int place)
+{
+    if (m_dwAddress == blockAddress + quint32(place) * kRecordLength)
+        return false;
+    Globals::SetStatusText(QStringLiteral("intelHex record out of address order"), false);
+    m_dwErrorCode = kRecordOutOfOrder;
     return true;
 }
 
@@ -169,6 +204,11 @@ bool Verify(const QString& path, const AddressWindow& window)
         return false;
     StartPass();
     m_dwcbSumOfAllFiles = bs->size() - 100;
+    // Where the blocks will put the records: the first record above the
+    // window ends the data, those below it are skipped.
+    bool dataEnded = false;
+    int place = 0;
+    quint32 blockAddress = 0;
     for (;;) {
         if (!ReadNext())
             return false;
@@ -176,6 +216,15 @@ bool Verify(const QString& path, const AddressWindow& window)
             return true;
         if (RefusesRecordLength(window))
             return false;
+        if (m_dwAddress > window.high)
+            dataEnded = true;
+        if (!dataEnded && m_dwAddress >= window.low) {
+            if (place == 0)
+                blockAddress = m_dwAddress;
+            else if (RefusesRecordPlace(blockAddress, place))
+                return false;
+            place = (place + 1) % window.recordsPerBlock;
+        }
         // A file that ends without its end record was cut short.
         if (bs->atEnd()) {
             endRecordMissing();

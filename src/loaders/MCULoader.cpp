@@ -24,7 +24,7 @@ namespace MCULoader {
 namespace {
 
 // A block holds 8 records of 16 bytes after its 32-bit address.
-constexpr int kRecordsPerBlock = 8;
+constexpr int kRecordsPerBlock = kMcuWindow.recordsPerBlock;
 constexpr int kDataOffset = 4;
 constexpr quint32 kDataBytes = kRecordsPerBlock * kRecordLength;
 // The block at the window's start carries the file's check word first.
@@ -216,6 +216,8 @@ bool ComposeBlock()
             return false;
         if (m_dwAddress < kMcuWindow.low)
             continue;
+        if (placed > 0 && RefusesRecordPlace(m_dwLoadAddress, placed))
+            return false;
         if (placed == 0) {
             for (int i = 0; i < 4; ++i)
                 block[i] = quint8(m_dwAddress >> (24 - 8 * i));

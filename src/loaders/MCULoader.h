@@ -39,6 +39,7 @@ inline bool m_fBadCharacterShown = false;
 inline constexpr quint32 kNoStartCharacter = 0xE200000B;
 inline constexpr quint32 kUnexpectedRecordLength = 0xE200001A;
 inline constexpr quint32 kZeroChecksumFailed = 0xE200001B;
+inline constexpr quint32 kRecordOutOfOrder = 0xE200001C;
 inline constexpr quint32 kBlockNotAccepted = 1;
 
 // Data records inside an address window must carry 16 bytes: each fills its
@@ -46,10 +47,11 @@ inline constexpr quint32 kBlockNotAccepted = 1;
 inline constexpr quint8 kRecordLength = 16;
 struct AddressWindow {
     quint32 low;
-    quint32 high;   // included
+    quint32 high;          // included
+    int recordsPerBlock;   // a block goes out at the address of its first record
 };
-inline constexpr AddressWindow kMcuWindow{0x4000, 0x557FF};
-inline constexpr AddressWindow kSvgaWindow{0x1D000000, 0x1D080000};
+inline constexpr AddressWindow kMcuWindow{0x4000, 0x557FF, 8};
+inline constexpr AddressWindow kSvgaWindow{0x1D000000, 0x1D080000, 32};
 
 // ---- Intel HEX reader ----
 // Sets the state for reading a file from its start.
@@ -62,13 +64,18 @@ quint8 ReadByte();
 quint16 ReadWord();
 quint8 NibbleToBin(const QString& digit);
 // Opens the file at path as bs and reads it to its end record; the data
-// records inside window must be 16 bytes long.
+// records inside window must be 16 bytes long and follow each other within
+// each block.
 bool Verify(const QString& path, const AddressWindow& window);
 // Verify on the file of that name in the firmware folder, with its lines.
 bool ValidateIntelHex(const QString& name, const AddressWindow& window);
 // The record just read lies in window and has another length than 16: says
 // so and sets the error code.
 bool RefusesRecordLength(const AddressWindow& window);
+// The record just read, at place (from 0) of the block that starts at
+// blockAddress, is not where the block puts it: says so and sets the error
+// code.
+bool RefusesRecordPlace(quint32 blockAddress, int place);
 
 // ---- block transport ----
 bool WriteBlockToRadio(const quint8* block, quint32 length, const QString& answerSet);

@@ -27,7 +27,7 @@ namespace {
 using MCULoader::kSvgaWindow;
 
 // A block holds 32 records of 16 bytes after its 32-bit address.
-constexpr int kRecordsPerBlock = 32;
+constexpr int kRecordsPerBlock = kSvgaWindow.recordsPerBlock;
 constexpr int kDataOffset = 4;
 constexpr quint32 kFinalAddress = 0x8FFFFFFF;
 
@@ -239,6 +239,8 @@ bool ComposeBlock()
             return false;
         if (MCULoader::m_dwAddress < kSvgaWindow.low)
             continue;
+        if (placed > 0 && MCULoader::RefusesRecordPlace(MCULoader::m_dwLoadAddress, placed))
+            return false;
         if (placed == 0) {
             for (int i = 0; i < 4; ++i)
                 block[i] = quint8(MCULoader::m_dwAddress >> (8 * i));

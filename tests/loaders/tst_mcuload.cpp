@@ -47,8 +47,13 @@ private slots:
     void cancelAnsweredNoGoesOnWithTheSameBlock();
     void damagedFileIsRefusedBeforeTheDeviceIsTouched_data();
     void damagedFileIsRefusedBeforeTheDeviceIsTouched();
+    void recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused_data();
+    void recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused();
+    void recordsInTheirPlacesAreSentAsWritten_data();
+    void recordsInTheirPlacesAreSentAsWritten();
     void badCharactersShowOneMessage();
     void fileDamagedDuringTheLoadGetsNoFinalBlock();
+    void recordsSwappedDuringTheLoadAreNotSent();
     void deviceWaitingInItsBootLoaderGetsNoLoadCommand();
     void deadDeviceDoesNotCompleteAReloadOfItsOwnRevision();
     void handshakeFailures_data();
@@ -234,6 +239,103 @@ void TestMcuLoad::damagedFileIsRefusedBeforeTheDeviceIsTouched()
     QVERIFY(watcher.leftOpen());
 }
 
+void TestMcuLoad::recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line");
+    // Two blocks: 0x4000 to 0x407F and 0x4080 to 0x40FF.
+    const QByteArray data = dataRecords(kMcuStart, pattern(2 * 128, 20));
+    const QString order = "intelHex record out of address order";
+    const QString length = "intelHex unexpected record length";
+
+    // The second block would go out with these 32 bytes in each other's place.
+    QTest::newRow("records 0x4090 and 0x40A0 swapped") << withRecordsSwapped(data, 0x4090, 0x40A0) + endRecord()
+                                                       << order;
+    QTest::newRow("records 0x4070 and 0x4080 swapped across two blocks")
+        << withRecordsSwapped(data, 0x4070, 0x4080) + endRecord() << order;
+    QTest::newRow("record 0x4040 missing inside its block") << withoutRecord(data, 0x4040) + endRecord() << order;
+    QTest::newRow("record 0x4010 twice") << withRecordBefore(data, 0x4020, record(0x00, 0x4010, pattern(16, 21)))
+                                                + endRecord()
+                                         << order;
+    // Its offset would be made of its checksum and a byte left from the
+    // record before, and the rest of the file would miss the window.
+    QTest::newRow(":00000004FC") << withRecordBefore(data, 0x4080, ":00000004FC") + endRecord() << length;
+    QTest::newRow(":00000002FE") << withRecordBefore(data, 0x4080, ":00000002FE") + endRecord() << length;
+    QTest::newRow(":03000004000000F9") << withRecordBefore(data, 0x4080, record(0x04, 0, QByteArray(3, 0))) + endRecord()
+                                       << length;
+    QTest::newRow(":020000030000FB") << data + record(0x03, 0, QByteArray(2, 0)) + endRecord() << length;
+    QTest::newRow(":050000050000400000B6") << data + record(0x05, 0, QByteArray::fromHex("0000400000")) + endRecord()
+                                           << length;
+    QTest::newRow(":0100000100FE") << data + record(0x01, 0, QByteArray(1, 0)) << length;
+}
+
+void TestMcuLoad::recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+    writeFile(kFile, file);
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    const QStringList shown = watcher.lines();
+    QVERIFY2(containsInOrder(shown, {line, "Verification of Q9 firmware file \"" + kFile + "\" failed",
+                                     "Firmware file validation failed", "Q9 MCU programming failed",
+                                     "MCU firmware load failed"}),
+             qPrintable(shown.join('\n')));
+    QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+    QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+}
+
+void TestMcuLoad::recordsInTheirPlacesAreSentAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // The data blocks the device gets: their addresses and 128 bytes each.
+    QTest::addColumn<QList<quint32>>("addresses");
+    QTest::addColumn<QByteArrayList>("contents");
+    const QByteArray first = pattern(128, 22);
+    const QByteArray second = pattern(128, 23);
+
+    QTest::newRow("record 0x1000 between two records of a block")
+        << withRecordBefore(dataRecords(kMcuStart, first), 0x4040, record(0x00, 0x1000, pattern(16, 24))) + endRecord()
+        << QList<quint32>{kMcuStart} << QByteArrayList{first};
+    QTest::newRow("block 0x4100 after a gap of a block")
+        << dataRecords(kMcuStart, first) + dataRecords(kMcuStart + 256, second) + endRecord()
+        << QList<quint32>{kMcuStart, kMcuStart + 256} << QByteArrayList{first, second};
+    // Blocks start where their first record is, wherever that is.
+    QTest::newRow("block 0x4090 after a missing record 0x4080")
+        << dataRecords(kMcuStart, first) + dataRecords(kMcuStart + 0x90, second) + endRecord()
+        << QList<quint32>{kMcuStart, kMcuStart + 0x90} << QByteArrayList{first, second};
+    QTest::newRow("last block 0x4080 of three records is not sent")
+        << dataRecords(kMcuStart, first) + dataRecords(kMcuStart + 128, pattern(48, 25)) + endRecord()
+        << QList<quint32>{kMcuStart} << QByteArrayList{first};
+    // The data have ended: what follows is never sent.
+    QTest::newRow("records 0x55810 and 0x55800 after the window")
+        << dataRecords(kMcuStart, first) + dataRecords(kMcuEnd + 16, pattern(16, 26))
+            + dataRecords(kMcuEnd, pattern(16, 27)) + endRecord()
+        << QList<quint32>{kMcuStart} << QByteArrayList{first};
+    QTest::newRow(":020000020000FC and :0400000300004000B9")
+        << record(0x02, 0, QByteArray::fromHex("0000")) + dataRecords(kMcuStart, first).mid(17)
+            + record(0x03, 0, QByteArray::fromHex("00004000")) + endRecord()
+        << QList<quint32>{kMcuStart} << QByteArrayList{first};
+}
+
+void TestMcuLoad::recordsInTheirPlacesAreSentAsWritten()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<quint32>, addresses);
+    QFETCH(QByteArrayList, contents);
+    writeFile(kFile, file);
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    QList<QByteArray> expected;
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        expected << firstBlock(contents[i], addresses[i]);
+    expected << mcuFinalBlock();
+    QCOMPARE(blocks(LoadTarget::Mcu), expected);
+    QVERIFY2(mainLog().contains("MCU firmware load is complete"), qPrintable(watcher.lines().join('\n')));
+}
+
 void TestMcuLoad::badCharactersShowOneMessage()
 {
     // Two bad characters in one record, one in another.
@@ -277,6 +379,32 @@ void TestMcuLoad::fileDamagedDuringTheLoadGetsNoFinalBlock()
     QVERIFY(sent.size() >= 2 && sent.size() < kBlocks);
     QVERIFY(!sent.contains(mcuFinalBlock()));
     QVERIFY2(watcher.lines().contains("MCU firmware load failed"), qPrintable(watcher.lines().join('\n')));
+}
+
+// The file passed its check; then, while the blocks go out, two records of
+// a later block change places on the disk.
+void TestMcuLoad::recordsSwappedDuringTheLoadAreNotSent()
+{
+    constexpr int kBlocks = 400;
+    const QByteArray data = pattern(kBlocks * 128, 28);
+    const QByteArray file = hexFile(kMcuStart, data);
+    writeFile(kFile, file);
+    constexpr quint32 kSwappedBlock = kMcuStart + 300 * 128;
+    const QByteArray swapped = withRecordsSwapped(file, quint16(kSwappedBlock + 0x10), quint16(kSwappedBlock + 0x20));
+    QCOMPARE(swapped.size(), file.size());
+    LoadWindowWatcher watcher;
+    watcher.duringLoad([this] { return blocks(LoadTarget::Mcu).size() >= 2; },
+                       [&] { QVERIFY(FirmwareFiles::write(folder() + kFile, swapped)); });
+    sendAll();
+
+    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent.last(), firstBlock(data.mid(299 * 128), kSwappedBlock - 128));
+    QCOMPARE(memory(LoadTarget::Mcu, kSwappedBlock, 128), QByteArray(128, char(0xFF)));
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, {"intelHex record out of address order", "Waiting 20 seconds for reset to complete",
+                                     "MCU firmware load failed"}),
+             qPrintable(lines.join('\n')));
 }
 
 void TestMcuLoad::deviceWaitingInItsBootLoaderGetsNoLoadCommand()

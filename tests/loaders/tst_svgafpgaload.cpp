@@ -189,6 +189,17 @@ void TestSvgaFpgaLoad::svgaFileCheck_data()
     // Records of other lengths outside the window are the file's business.
     QTest::newRow("32-byte records below the window")
         << dataRecords(0x1C000000, pattern(64, 10), 32) + window + endRecord() << QString();
+    // Two blocks: 0x1D000000 to 0x1D0001FF and 0x1D000200 to 0x1D0003FF.
+    const QByteArray twoBlocks = dataRecords(kSvgaStart, svgaData(2, 11));
+    QTest::newRow("records 0x1D000090 and 0x1D0000A0 swapped")
+        << withRecordsSwapped(twoBlocks, 0x0090, 0x00A0) + endRecord() << "intelHex record out of address order";
+    QTest::newRow("record 0x1D000240 missing inside its block")
+        << withoutRecord(twoBlocks, 0x0240) + endRecord() << "intelHex record out of address order";
+    QTest::newRow(":00000004FC") << withRecordBefore(twoBlocks, 0x0200, ":00000004FC") + endRecord()
+                                 << "intelHex unexpected record length";
+    QTest::newRow(":0100000100FE") << twoBlocks + ":0100000100FE\r\n" << "intelHex unexpected record length";
+    QTest::newRow("block 0x1D000210 after a missing record 0x1D000200")
+        << withoutRecord(dataRecords(kSvgaStart, svgaData(3, 12)), 0x0200) + endRecord() << QString();
 }
 
 void TestSvgaFpgaLoad::svgaFileCheck()

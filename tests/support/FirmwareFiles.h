@@ -68,6 +68,56 @@ inline QByteArray hexFile(quint32 address, const QByteArray& data)
     return dataRecords(address, data) + endRecord();
 }
 
+// The file's records, one a line, without their line ends.
+inline QByteArrayList recordLines(const QByteArray& hex)
+{
+    QByteArrayList lines = hex.split('\n');
+    lines.removeAll(QByteArray());
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+inline QByteArray joinedRecords(const QByteArrayList& lines)
+{
+    return lines.join("\r\n") + "\r\n";
+}
+
+// The place in the file of the 16-byte data record whose record address
+// (the low 16 bits of its full address) is address.
+inline qsizetype dataRecordAt(const QByteArrayList& lines, quint16 address)
+{
+    const QByteArray start = ":10" + QByteArray::number(address, 16).toUpper().rightJustified(4, '0') + "00";
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(start))
+            return i;
+    return -1;
+}
+
+// Files changed record by record: two data records swapped, one left out,
+// or another record put in before a data record.
+inline QByteArray withRecordsSwapped(const QByteArray& hex, quint16 first, quint16 second)
+{
+    QByteArrayList lines = recordLines(hex);
+    lines.swapItemsAt(dataRecordAt(lines, first), dataRecordAt(lines, second));
+    return joinedRecords(lines);
+}
+
+inline QByteArray withoutRecord(const QByteArray& hex, quint16 address)
+{
+    QByteArrayList lines = recordLines(hex);
+    lines.removeAt(dataRecordAt(lines, address));
+    return joinedRecords(lines);
+}
+
+// record goes in just before the data record at that address.
+inline QByteArray withRecordBefore(const QByteArray& hex, quint16 address, const QByteArray& record)
+{
+    QByteArrayList lines = recordLines(hex);
+    lines.insert(dataRecordAt(lines, address), record.trimmed());
+    return joinedRecords(lines);
+}
+
 // An FPGA image of FPGA index with dataLength bytes after its header.
 inline QByteArray fpgaImage(int index, qsizetype dataLength, quint32 seed)
 {
