@@ -174,6 +174,8 @@ private slots:
     void faults_data();
     void faults();
     void silentDeviceHearsButNeverAnswers();
+    void bootLoaderLeftInTheMiddleOfALoad_data();
+    void bootLoaderLeftInTheMiddleOfALoad();
     void unplugFailsTheOpenPortAndTheNextOpen();
 
     // The record of the wire.
@@ -524,6 +526,37 @@ void TestSimulator::silentDeviceHearsButNeverAnswers()
 
     simulator.setSilent(false);
     QCOMPARE(ask(port, simulator, "#RVM;", true), QByteArray("#RVM01.36;"));
+}
+
+void TestSimulator::bootLoaderLeftInTheMiddleOfALoad_data()
+{
+    QTest::addColumn<int>("loadTimeoutMs");
+    QTest::addColumn<QByteArray>("probeAnswer");
+    // Without a time limit the probe is taken for more of the block.
+    QTest::newRow("no time limit: still taking the block") << 0 << QByteArray();
+    QTest::newRow("100 ms: back at its prompt") << 100 << QByteArray("q9");
+}
+
+void TestSimulator::bootLoaderLeftInTheMiddleOfALoad()
+{
+    QFETCH(int, loadTimeoutMs);
+    QFETCH(QByteArray, probeAnswer);
+    Q9Simulator simulator;
+    QVERIFY(simulator.start());
+    simulator.setLoadTimeoutMs(loadTimeoutMs);
+    Port port(simulator.slavePath());
+    QVERIFY(port.setRate(38400));
+    QCOMPARE(ask(port, simulator, "#LDM;", false), QByteArray());
+    QCOMPARE(ask(port, simulator, "=", true), QByteArray("q9"));
+    QCOMPARE(ask(port, simulator, "D", true), QByteArray("D"));
+    // Part of a block, then the program gives up.
+    QCOMPARE(ask(port, simulator, QByteArray(60, char(0x11)), false), QByteArray());
+    QTest::qWait(2 * loadTimeoutMs);
+
+    QCOMPARE(ask(port, simulator, ";=", !probeAnswer.isEmpty()), probeAnswer);
+    QCOMPARE(simulator.mode(), Mode::BootLoader);
+    // A boot loader knows no revision query.
+    QCOMPARE(ask(port, simulator, "#RVM;", false), QByteArray());
 }
 
 void TestSimulator::unplugFailsTheOpenPortAndTheNextOpen()

@@ -153,6 +153,12 @@ void LoaderProtocol::abort()
     m_lastBytes.clear();
 }
 
+void LoaderProtocol::abandonMcuLoad()
+{
+    if (m_stage == Stage::Blocks && m_target == LoadTarget::Mcu)
+        abort();
+}
+
 bool LoaderProtocol::hear(char c, Q9Device& device, std::optional<Q9Device::Exchange>& exchange)
 {
     if (m_stage == Stage::Idle) {

@@ -78,6 +78,9 @@ public:
     bool hear(char c, Q9Device& device, std::optional<Q9Device::Exchange>& exchange);
     // A restart ends any load under way.
     void abort();
+    // The MCU boot loader gives up a load under way, a block half received
+    // included, and waits at its prompt again; other loads go on.
+    void abandonMcuLoad();
 
 private:
     enum class Stage {

@@ -262,6 +262,12 @@ void Q9Simulator::setReplyDelay(int ms)
     m_replyDelayMs = std::max(0, ms);
 }
 
+void Q9Simulator::setLoadTimeoutMs(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_loadTimeoutMs = ms;
+}
+
 void Q9Simulator::setSilent(bool silent)
 {
     std::lock_guard lock(m_mutex);
@@ -437,6 +443,9 @@ void Q9Simulator::hearLocked(const QByteArray& bytes, int rate, QStringList& tra
 
     bool heardAny = false;
     const Clock::time_point now = Clock::now();
+    if (m_loadTimeoutMs > 0 && now - m_lastHeard > milliseconds(m_loadTimeoutMs))
+        m_device.loader().abandonMcuLoad();
+    m_lastHeard = now;
     const Clock::duration byteTime = m_pacing ? byteTimeAt(rate) : Clock::duration::zero();
     m_receiveBusyUntil = std::max(m_receiveBusyUntil, now);
     for (char c : bytes) {

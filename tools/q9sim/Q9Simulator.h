@@ -116,6 +116,12 @@ public:
     // Time between the end of a command and the first byte of its answer.
     void setReplyDelay(int ms);
 
+    // The MCU boot loader gives up a load when nothing has come for ms in
+    // the middle of it, as when the program stopped after a block that never
+    // got through: it is back at its prompt, answering "=" with "q9" and
+    // nothing else. 0, the default, waits for the rest of the load for ever.
+    void setLoadTimeoutMs(int ms);
+
     // Hears everything, answers nothing.
     void setSilent(bool silent);
     // Hears and answers at whatever rate the line has.
@@ -201,6 +207,8 @@ private:
     bool m_pacing = false;
     int m_replyDelayMs = 0;
     bool m_silent = false;
+    int m_loadTimeoutMs = 0;
+    Clock::time_point m_lastHeard;
     bool m_anyRate = false;
     std::vector<FaultRule> m_faults;
 
