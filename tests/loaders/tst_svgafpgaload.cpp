@@ -72,6 +72,8 @@ private slots:
     void fpgaImageWithAWrongHeaderIsNotSent();
     void fpgaImageChangedDuringTheLoadIsNotFinished_data();
     void fpgaImageChangedDuringTheLoadIsNotFinished();
+    void readBackWhoseMcuQueryIsRefusedFailsTheItem_data();
+    void readBackWhoseMcuQueryIsRefusedFailsTheItem();
 
 private:
     // Advanced mode with the items given checked, then "Send Checked Items To Q9".
@@ -486,6 +488,47 @@ void TestSvgaFpgaLoad::fpgaImageChangedDuringTheLoadIsNotFinished()
     const QString failed = QString("FPGA 1 Block %1 read failed").arg(sent.size());
     QVERIFY2(containsInOrder(lines, {failed, "FPGA 1 firmware load failed"}), qPrintable(lines.join('\n')));
     QVERIFY(watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::readBackWhoseMcuQueryIsRefusedFailsTheItem_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("loadedLine");
+    QTest::addColumn<QByteArray>("finalBlock");
+    QTest::newRow("SVGA") << "SVGA" << "Loaded SVGA firmware revision 02.05" << svgaFinalBlock();
+    QTest::newRow("FPGA 0") << "FPGA 0" << "Loaded FPGA 0 firmware revision01.20" << fpgaFinalBlock();
+}
+
+// The item arrives whole, but after the load the main firmware refuses
+// "#RVM;": the item's own revision is not asked, nor taken from before.
+void TestSvgaFpgaLoad::readBackWhoseMcuQueryIsRefusedFailsTheItem()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, loadedLine);
+    QFETCH(QByteArray, finalBlock);
+    const bool svga = item == "SVGA";
+    if (svga) {
+        writeFile(kSvgaFile, hexFile(kSvgaStart, svgaData(2, 30)));
+    } else {
+        QList<QByteArray> images;
+        writeFpgaFiles(1, images);
+    }
+    LoadWindowWatcher watcher;
+    sendChecked({svga ? w()->SVGAcheck : w()->FPGA0check},
+                [this] { sim().injectFault("#RVM;", Fault::refuse()); });
+
+    const QByteArray wire = sim().receivedBytes();
+    const qsizetype loadEnd = wire.lastIndexOf(finalBlock);
+    QVERIFY(loadEnd >= 0);
+    const QByteArray readBack = wire.mid(loadEnd + finalBlock.size());
+    QVERIFY(readBack.contains("#RVM;"));
+    QVERIFY2(!readBack.contains("#RVS;") && !readBack.contains("#RVF0"), readBack.constData());
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, {loadedLine, item + " verification failed. Reload " + item + " firmware.",
+                                     item + " firmware load failed"}),
+             qPrintable(lines.join('\n')));
+    QVERIFY(lines.filter("responded with revision").isEmpty());
+    QVERIFY(!lines.contains(item + " firmware load is complete"));
 }
 
 QTEST_MAIN(TestSvgaFpgaLoad)
