@@ -52,12 +52,10 @@ private slots:
     void initTestCase() { prepare(40); }
     void init()
     {
-        start();
-        // Without an SVGA the MCU is the only item a load sends.
-        sim().setSvgaPresent(false);
-        sim().setRevision(Item::Mcu, 136);
+        startWithMcuOnly(kFileRevision);
+        // A boot loader left in the middle of a load is back at its prompt
+        // long before the program, 20 s later, senses it again.
         sim().setLoadTimeoutMs(100);
-        setUpLoader([](LoaderProtocol& l) { l.setRevisionAfterLoad(Item::Mcu, kFileRevision); });
         writeFile(kFile, hexFile(kMcuStart, pattern(2 * 128, 1)));
         checkVersions();
     }

@@ -30,13 +30,7 @@ class TestMcuLoad : public QObject, public LoadFixture {
     Q_OBJECT
 private slots:
     void initTestCase() { prepare(40); }
-    void init()
-    {
-        start();
-        sim().setSvgaPresent(false);
-        sim().setRevision(Item::Mcu, 136);
-        setUpLoader([](LoaderProtocol& l) { l.setRevisionAfterLoad(Item::Mcu, kFileRevision); });
-    }
+    void init() { startWithMcuOnly(kFileRevision); }
     void cleanup() { stop(); }
 
     void fullWindowArrivesByteForByte();

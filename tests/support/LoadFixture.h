@@ -64,6 +64,16 @@ public:
         w()->SetAdvancedControls(false);
     }
 
+    // start() with a Q9 without an SVGA, so that the MCU is the only item a
+    // load sends: MCU 01.36, and the revision given once a load has ended.
+    void startWithMcuOnly(int revisionAfterLoad)
+    {
+        start();
+        m_sim->setSvgaPresent(false);
+        m_sim->setRevision(Item::Mcu, 136);
+        setUpLoader([revisionAfterLoad](LoaderProtocol& l) { l.setRevisionAfterLoad(Item::Mcu, revisionAfterLoad); });
+    }
+
     void stop()
     {
         w()->Serial1->close();
