@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12), builds the Q9 Utility and starts it.
+# Installs what the build needs (Debian 12), builds the Q9 Utility and the
+# simulated Q9 (build/bin/q9sim) and starts the Utility.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

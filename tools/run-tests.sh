@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev curl python3-pyftpdlib)
+# Tests on a real display: a virtual X server (xvfb-run needs xauth, which xvfb
+# only recommends), and xdotool and xwininfo to drive and measure the program.
+packages+=(xvfb xauth xdotool x11-utils)
+with_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -21,4 +25,4 @@ runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 cd build-tests
-ctest --output-on-failure -j "$jobs"
+with_display ctest --output-on-failure -j "$jobs"

@@ -4,6 +4,7 @@
 #include "config/ProgressWin.h"
 #include "platform/Clock.h"
 #include "platform/NumberFormat.h"
+#include "platform/WindowPlacement.h"
 #include "ui/main/Window1.h"
 
 #include <QMessageBox>
@@ -27,6 +28,7 @@ ProgressWin* Begin(const QString& firstLine, const QString& title)
     progress->ProgressBar1->setValue(0);
     const Window1* main = Window1::instance();
     progress->move(main->x() + kLeftOfMain, main->y() + kBelowMainTop);
+    WindowPlacement::KeepOnScreen(progress, main);
     progress->setWindowTitle(title);
     progress->show();
     progress->repaint();

@@ -4,7 +4,43 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace WindowPlacement {
+
+namespace {
+
+QRect availableAreaAt(const QPoint& point)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The frame's top-left corner moved into area; the left and top edges win
+// where the frame is larger than the area.
+QPoint insideArea(const QRect& frame, const QRect& area)
+{
+    const int left = std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1));
+    const int top = std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1));
+    return {left, top};
+}
+
+// A window not shown yet has no frame: it gets one like the shown window
+// beside it, or none where there is none to compare with.
+QRect expectedFrame(const QWidget* window, const QWidget* shownWindow)
+{
+    if (window->isVisible() || !shownWindow || !shownWindow->isVisible())
+        return window->frameGeometry();
+    const QRect outer = shownWindow->frameGeometry();
+    const QRect inner = shownWindow->geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    return QRect(window->pos(), window->size().grownBy(margins));
+}
+
+}
 
 void CentreOver(QWidget* window, const QWidget* parent)
 {
@@ -15,9 +51,18 @@ void CentreOver(QWidget* window, const QWidget* parent)
         area = screen->availableGeometry();
     if (area.isNull())
         return;
-    QRect frame = window->frameGeometry();
+    QRect frame = expectedFrame(window, parent);
     frame.moveCenter(area.center());
-    window->move(frame.topLeft());
+    const QRect screenArea = availableAreaAt(area.center());
+    window->move(screenArea.isNull() ? frame.topLeft() : insideArea(frame, screenArea));
+}
+
+void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
+{
+    const QRect frame = expectedFrame(window, besideWindow);
+    const QRect area = availableAreaAt(frame.center());
+    if (!area.isNull())
+        window->move(insideArea(frame, area));
 }
 
 }

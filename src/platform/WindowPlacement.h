@@ -6,7 +6,13 @@ class QWidget;
 namespace WindowPlacement {
 
 // Centres window over parent; with no parent, on the main screen's
-// available area.
+// available area. Either way the window stays inside the available area
+// of the screen it lands on.
 void CentreOver(QWidget* window, const QWidget* parent);
+
+// Moves window, as little as it takes, so that its frame lies inside the
+// available area of its screen (its top-left corner first when it is larger).
+// A window not shown yet is measured with a frame like besideWindow's.
+void KeepOnScreen(QWidget* window, const QWidget* besideWindow);
 
 }

@@ -310,8 +310,8 @@ void TestLoadSequence::windowOpensCentredBelowTheMainWindowsMiddle()
         auto* load = qobject_cast<LoadWindow*>(window);
         QVERIFY(load);
         at = load->pos();
-        // Centred as placed before the window was shown, when it had no frame yet.
-        centredTop = w()->frameGeometry().center().y() - (LoadWindow::kDesignHeight - 1) / 2;
+        // Its frame centred over the main window's frame.
+        centredTop = w()->frameGeometry().center().y() - (load->frameGeometry().height() - 1) / 2;
         caption = load->CloseIt->text();
         QTRY_COMPARE(load->CloseIt->text(), QString("Close"));
         QTRY_VERIFY(load->ActivityLog->toPlainText().contains("Click \"Close\""));

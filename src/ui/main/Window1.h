@@ -331,6 +331,7 @@ private:
     int contentHeight() const;
     void setContentWidth(int width);
     void setContentHeight(int height);
+    int menuBarHeight() const;
 
     QWidget* m_content = nullptr;
     bool m_closeWaiting = false;

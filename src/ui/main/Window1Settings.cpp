@@ -34,11 +34,19 @@ void Window1::FPGA4check_Close() { itemCheckClose(6); }
 
 int Window1::contentWidth() const { return width(); }
 
-int Window1::contentHeight() const { return height() - menuBar()->height(); }
+int Window1::menuBarHeight() const
+{
+    // Until the bar has been shown and laid out once, its own height is
+    // whatever it had as a loose widget (hundreds of pixels on X).
+    const QMenuBar* bar = menuBar();
+    return bar->isVisible() ? bar->height() : bar->sizeHint().height();
+}
+
+int Window1::contentHeight() const { return height() - menuBarHeight(); }
 
 void Window1::setContentWidth(int width) { resize(width, height()); }
 
-void Window1::setContentHeight(int height) { resize(width(), height + menuBar()->height()); }
+void Window1::setContentHeight(int height) { resize(width(), height + menuBarHeight()); }
 
 void Window1::Event_Close()
 {

@@ -1,0 +1,190 @@
+#include "TestStartup.h"
+
+#include "app/App.h"
+#include "app/EasyPrefs.h"
+#include "app/Globals.h"
+#include "platform/Clock.h"
+#include "config/ConfigProgress.h"
+#include "config/ProgressWin.h"
+#include "ui/dialogs/AboutWindow.h"
+#include "ui/dialogs/LicenseView.h"
+#include "ui/main/Window1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString savedValue(const QString& key)
+{
+    QFile file(TestStartup::settingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no file>");
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (int i = 0; i + 1 < lines.size(); i += 2)
+        if (QString::fromUtf8(lines[i]) == key)
+            return QString::fromUtf8(lines[i + 1]);
+    return QStringLiteral("<no %1>").arg(key);
+}
+
+QRect availableArea(const QWidget* w)
+{
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen->availableGeometry();
+}
+
+}
+
+// Where the windows sit and how big they are on the display: the main
+// window's size over several runs, and windows opened beside another.
+class TestGeometry : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void startAndQuitKeepsTheMainWindowSize_data();
+    void startAndQuitKeepsTheMainWindowSize();
+    void windowOpenedOverAnotherStaysOnTheScreen_data();
+    void windowOpenedOverAnotherStaysOnTheScreen();
+    void progressWindowBelowTheMainWindowStaysOnTheScreen();
+
+private:
+    Window1* startProgram()
+    {
+        TestStartup::clearStore();
+        App::instance()->Event_Open();
+        return Window1::existing();
+    }
+};
+
+void TestGeometry::initTestCase()
+{
+    Clock::setSpeedupForTests(8);
+    Globals::appHelpFolder = QStringLiteral(Q9_HELP_FOLDER);
+}
+
+void TestGeometry::cleanup()
+{
+    for (QWidget* w : {static_cast<QWidget*>(ProgressWin::existing()), static_cast<QWidget*>(LicenseView::existing()), static_cast<QWidget*>(AboutWindow::existing()),
+                       static_cast<QWidget*>(Window1::existing())})
+        if (w)
+            w->close();
+    QTRY_VERIFY(!ProgressWin::existing() && !LicenseView::existing() && !AboutWindow::existing() && !Window1::existing());
+}
+
+void TestGeometry::startAndQuitKeepsTheMainWindowSize_data()
+{
+    QTest::addColumn<QString>("savedWidth");
+    QTest::addColumn<QString>("savedHeight");
+    // First: the menu bar has never been shown in this process, as at a real start.
+    QTest::newRow("saved 600 x 580") << "600" << "580";
+    QTest::newRow("first run, design size") << QString() << QString();
+    QTest::newRow("saved 700 x 620") << "700" << "620";
+}
+
+void TestGeometry::startAndQuitKeepsTheMainWindowSize()
+{
+    QFETCH(QString, savedWidth);
+    QFETCH(QString, savedHeight);
+    const QSize expected = savedWidth.isEmpty() ? QSize(600, 580) : QSize(savedWidth.toInt(), savedHeight.toInt());
+    TestStartup::Settings settings;
+    if (!savedWidth.isEmpty())
+        settings = {{"winWIDTH", savedWidth}, {"winHEIGHT", savedHeight}};
+    QVERIFY(TestStartup::writeSettings(settings));
+
+    for (int run = 1; run <= 3; ++run) {
+        Window1* w = startProgram();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // What the user sees: the content area below the bar, and the bar over it.
+        QCOMPARE(w->centralWidget()->size(), expected);
+        QCOMPARE(w->height(), expected.height() + w->menuBar()->height());
+        w->close();
+        QTRY_VERIFY(!Window1::existing());
+        QCOMPARE(savedValue("winWIDTH"), QString::number(expected.width()));
+        QCOMPARE(savedValue("winHEIGHT"), QString::number(expected.height()));
+    }
+}
+
+void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::newRow("About at the left edge") << "left";
+    QTest::newRow("About at the top edge") << "top";
+    QTest::newRow("About at the right edge") << "right";
+    QTest::newRow("About at the bottom edge") << "bottom";
+}
+
+void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen()
+{
+    QFETCH(QString, edge);
+    QVERIFY(TestStartup::prepare());
+    Window1::instance();
+    Globals::fileToDisplay.clear();
+
+    AboutWindow* about = AboutWindow::instance();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const QRect area = availableArea(about);
+    // The viewer is larger than About: centred over it, it overhangs every side.
+    QPoint place = about->pos();
+    if (edge == "left")
+        place.setX(area.left());
+    else if (edge == "top")
+        place.setY(area.top());
+    else if (edge == "right")
+        place.setX(area.right() - about->frameGeometry().width() + 1);
+    else
+        place.setY(area.bottom() - about->frameGeometry().height() + 1);
+    about->move(place);
+    QTRY_COMPARE(about->pos(), place);
+    about->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(about));
+
+    QTest::mouseClick(about->PushButton1, Qt::LeftButton);
+    LicenseView* viewer = LicenseView::existing();
+    QVERIFY(viewer && viewer->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY2(area.contains(viewer->frameGeometry()),
+             qPrintable(QStringLiteral("viewer at %1,%2 %3x%4 outside %5,%6 %7x%8")
+                            .arg(viewer->frameGeometry().x())
+                            .arg(viewer->frameGeometry().y())
+                            .arg(viewer->frameGeometry().width())
+                            .arg(viewer->frameGeometry().height())
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(area.height())));
+}
+
+void TestGeometry::progressWindowBelowTheMainWindowStaysOnTheScreen()
+{
+    QVERIFY(TestStartup::prepare());
+    Window1* w = Window1::instance();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = availableArea(w);
+    // The progress window opens below the main window's top: here below the screen.
+    const QPoint place(area.right() - w->frameGeometry().width() + 1, area.bottom() - 100);
+    w->move(place);
+    QTRY_COMPARE(w->pos(), place);
+
+    ProgressWin* progress = ConfigProgress::Begin(QStringLiteral("Saving"), QStringLiteral("Save"));
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    QVERIFY(area.contains(progress->frameGeometry()));
+}
+
+int main(int argc, char** argv)
+{
+    App app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TestGeometry test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_geometry.moc"

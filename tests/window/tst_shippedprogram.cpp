@@ -1,0 +1,221 @@
+// The built q9utility itself on an X display: started and quit through its own
+// File > Quit three times with one settings folder, as a user would. What is
+// checked is what the X server shows and what the settings file keeps.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const int kDesignWidth = 600;
+const int kDesignContentHeight = 580;
+const int kSavedLeft = 137;
+// A start on an idle machine takes well under a second; a stalled start or
+// quit must end the test, not hang it.
+const int kStartLimitMs = 20000;
+const int kQuitLimitMs = 10000;
+const int kToolLimitMs = 5000;
+
+struct ToolResult {
+    bool ok = false;
+    QString output;
+};
+
+// One short X tool, bounded: a tool that hangs is killed and counts as failed.
+ToolResult runTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    ToolResult result;
+    if (!process.waitForFinished(kToolLimitMs)) {
+        process.kill();
+        process.waitForFinished(kToolLimitMs);
+        return result;
+    }
+    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return result;
+}
+
+struct ScreenGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool viewable = false;
+    bool operator==(const ScreenGeometry&) const = default;
+};
+
+bool readGeometry(const QString& windowId, ScreenGeometry& geometry)
+{
+    const ToolResult info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+    if (!info.ok)
+        return false;
+    auto field = [&](const QString& label) {
+        const QRegularExpression line(QStringLiteral("^\\s*") + QRegularExpression::escape(label)
+                                          + QStringLiteral(":\\s*(-?\\d+)"),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(info.output);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    geometry.x = field(QStringLiteral("Absolute upper-left X"));
+    geometry.y = field(QStringLiteral("Absolute upper-left Y"));
+    geometry.width = field(QStringLiteral("Width"));
+    geometry.height = field(QStringLiteral("Height"));
+    geometry.viewable = info.output.contains(QStringLiteral("Map State: IsViewable"));
+    return true;
+}
+
+// The settings file is a key line and a value line per setting.
+QString savedValue(const QString& settingsFile, const QString& key)
+{
+    QFile file(settingsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no settings file>");
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (int i = 0; i + 1 < lines.size(); i += 2)
+        if (lines[i].compare(key, Qt::CaseInsensitive) == 0)
+            return lines[i + 1].trimmed();
+    return QStringLiteral("<no %1>").arg(key);
+}
+
+struct RunResult {
+    ScreenGeometry onScreen;
+    QString savedLeft;
+    QString savedWidth;
+    QString savedHeight;
+};
+
+} // namespace
+
+class ShippedProgramTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    QString settingsFile() const { return m_home.filePath(QStringLiteral("config/.Q9UtilPrefs")); }
+
+    // Starts the program, waits for its main window to be on screen and
+    // settled, quits it with Ctrl+Q in that window and reads what it saved.
+    void startAndQuit(int run, RunResult& result)
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString());
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(Q9UTILITY_PROGRAM), {});
+        QVERIFY2(program.waitForStarted(kStartLimitMs), qPrintable(program.errorString()));
+        const QString pid = QString::number(program.processId());
+
+        // The main window is the program's visible window with its title; it
+        // counts as settled once two readings a moment apart agree.
+        QString windowId;
+        ScreenGeometry previous;
+        QElapsedTimer clock;
+        clock.start();
+        bool settled = false;
+        while (!settled && clock.elapsed() < kStartLimitMs && program.state() == QProcess::Running) {
+            QThread::msleep(100);
+            if (windowId.isEmpty()) {
+                const ToolResult found = runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), pid, QStringLiteral("--name"), QStringLiteral("Q9 Utility")});
+                windowId = found.ok ? found.output.section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
+                continue;
+            }
+            ScreenGeometry now;
+            if (readGeometry(windowId, now)) {
+                settled = now.viewable && now == previous;
+                previous = now;
+            }
+        }
+        QVERIFY2(settled, qPrintable(QStringLiteral("run %1: no settled main window within %2 ms (program %3)")
+                                         .arg(run).arg(kStartLimitMs)
+                                         .arg(program.state() == QProcess::Running ? "running" : "ended")));
+        result.onScreen = previous;
+
+        // The keystroke goes to the window that has the focus, as the user's would.
+        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}).ok);
+        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}).ok);
+        if (!program.waitForFinished(kQuitLimitMs)) {
+            program.kill();
+            program.waitForFinished(kQuitLimitMs);
+            QFAIL(qPrintable(QStringLiteral("run %1: the program did not quit on Ctrl+Q within %2 ms")
+                                 .arg(run).arg(kQuitLimitMs)));
+        }
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        result.savedLeft = savedValue(settingsFile(), QStringLiteral("winLEFT"));
+        result.savedWidth = savedValue(settingsFile(), QStringLiteral("winWIDTH"));
+        result.savedHeight = savedValue(settingsFile(), QStringLiteral("winHEIGHT"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // These tests belong to the run on a display: without one they fail.
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "DISPLAY is not set: this test needs an X server");
+        for (const QString tool : {QStringLiteral("xdotool"), QStringLiteral("xwininfo")})
+            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + QStringLiteral(" is not installed")));
+        QVERIFY(m_home.isValid());
+        // The agreement was accepted earlier, so the first start goes straight
+        // to the window; a left edge away from the design's shows that the
+        // saved place is the one taken.
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("config"))));
+        QFile settings(settingsFile());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        const QByteArray text = "First\n1\nwinLEFT\n" + QByteArray::number(kSavedLeft) + '\n';
+        QCOMPARE(settings.write(text), text.size());
+    }
+
+    void windowKeepsItsSizeAndPlaceAcrossStarts()
+    {
+        QList<RunResult> runs;
+        for (int run = 1; run <= 3; ++run) {
+            RunResult result;
+            startAndQuit(run, result);
+            if (QTest::currentTestFailed())
+                return;
+            qInfo("run %d: on screen %d x %d at %d,%d; saved winWIDTH %s winHEIGHT %s winLEFT %s", run,
+                  result.onScreen.width, result.onScreen.height, result.onScreen.x, result.onScreen.y,
+                  qPrintable(result.savedWidth), qPrintable(result.savedHeight), qPrintable(result.savedLeft));
+            runs.append(result);
+        }
+
+        // The window on screen is the content area and the menu bar above it.
+        const int menuBarHeight = runs[0].onScreen.height - kDesignContentHeight;
+        QVERIFY2(menuBarHeight > 0 && menuBarHeight < 100,
+                 qPrintable(QStringLiteral("first window is %1 pixels high").arg(runs[0].onScreen.height)));
+        for (int i = 0; i < runs.size(); ++i) {
+            const RunResult& r = runs[i];
+            const QString which = QStringLiteral("run %1").arg(i + 1);
+            QVERIFY2(r.savedWidth == QString::number(kDesignWidth), qPrintable(which + QStringLiteral(": winWIDTH ") + r.savedWidth));
+            QVERIFY2(r.savedHeight == QString::number(kDesignContentHeight),
+                     qPrintable(which + QStringLiteral(": winHEIGHT ") + r.savedHeight));
+            QVERIFY2(r.savedLeft == QString::number(kSavedLeft), qPrintable(which + QStringLiteral(": winLEFT ") + r.savedLeft));
+            QVERIFY2(r.onScreen.width == kDesignWidth,
+                     qPrintable(which + QStringLiteral(": %1 pixels wide on screen").arg(r.onScreen.width)));
+            QVERIFY2(r.onScreen.height == kDesignContentHeight + menuBarHeight,
+                     qPrintable(which + QStringLiteral(": %1 pixels high on screen, first %2")
+                                            .arg(r.onScreen.height).arg(runs[0].onScreen.height)));
+            // Without a window manager the window stands exactly where it was put.
+            QVERIFY2(QString::number(r.onScreen.x) == r.savedLeft,
+                     qPrintable(which + QStringLiteral(": at x %1 on screen, winLEFT ").arg(r.onScreen.x) + r.savedLeft));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ShippedProgramTest)
+#include "tst_shippedprogram.moc"
