@@ -77,6 +77,14 @@ public:
     // The adapter is pulled out: the master closes, the program's open port
     // fails and the path cannot be opened again.
     void unplug();
+    // The adapter comes out by itself, as unplug() does, the moment the
+    // bytes received contain needle (the device answers none of them), or
+    // once exactly count bytes of its answers have gone out. One condition
+    // at a time; a new call replaces the old.
+    void unplugOnReceiving(const QByteArray& needle);
+    void unplugAfterSending(qsizetype count);
+    // The condition above was met and the adapter is out.
+    bool unpluggedItself() const;
 
     // e.g. "/dev/pts/7"; stays set after stop() and unplug().
     QString slavePath() const;
@@ -183,6 +191,8 @@ private:
     void sendDueLocked(int rate, QStringList& trace);
     int listeningRateLocked() const;
     void emitTrace(const QStringList& lines);
+    // True when the condition for coming out has been met; closes the line.
+    bool vanishIfDueLocked();
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_receivedChanged;
@@ -203,6 +213,9 @@ private:
     bool m_silent = false;
     bool m_anyRate = false;
     std::vector<FaultRule> m_faults;
+    QByteArray m_vanishOnReceiving;
+    qsizetype m_vanishAfterSending = -1;
+    bool m_vanished = false;
 
     std::deque<Outgoing> m_outgoing;
     Clock::time_point m_lineBusyUntil;
