@@ -465,8 +465,9 @@ void TestMcuLoad::unplugDuringTheLoadEndsItWithoutAFinalBlock()
     const QByteArray data = pattern(16 * 128, 16);
     writeFile(kFile, hexFile(kMcuStart, data));
     checkVersions();
-    sim().unplugOnReceiving(unplugAtBlock < 0 ? QByteArray("#LDM;")
-                                              : firstBlock(data.mid(unplugAtBlock * 128), kMcuStart + unplugAtBlock * 128));
+    const int cutBlock = std::max(unplugAtBlock, 0);
+    const QByteArray cutOff = firstBlock(data.mid(cutBlock * 128), kMcuStart + cutBlock * 128);
+    sim().unplugOnReceiving(unplugAtBlock < 0 ? QByteArray("#LDM;") : cutOff);
     Globals::m_Verbose = true;
     LoadWindowWatcher watcher;
     QElapsedTimer realTime;
@@ -479,8 +480,12 @@ void TestMcuLoad::unplugDuringTheLoadEndsItWithoutAFinalBlock()
     const QStringList shown = watcher.lines();
     QVERIFY2(containsInOrder(shown, lines), qPrintable(shown.join('\n')));
     QVERIFY(watcher.leftOpen());
-    const QString finalTrace = "Send 133 bytes 0x" + QString::fromLatin1(mcuFinalBlock().toHex().toUpper());
-    QVERIFY(!shown.contains(finalTrace));
+    const auto sendTrace = [](const QByteArray& block) {
+        return "Send 133 bytes 0x" + QString::fromLatin1(block.toHex().toUpper());
+    };
+    if (unplugAtBlock >= 0)
+        QVERIFY(shown.contains(sendTrace(cutOff)));
+    QVERIFY(!shown.contains(sendTrace(mcuFinalBlock())));
     QVERIFY(!shown.contains("Q9 Final Block write failed"));
     QVERIFY(!shown.contains("MCU firmware load is complete"));
     // Nothing reached the device after the block it went with.
