@@ -552,16 +552,20 @@ void TestSimulator::unplugsItselfMidExchange_data()
     QTest::addColumn<int>("sendCount");
     QTest::addColumn<bool>("paced");
     QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("splitAt");          // the command in two writes, the second from there
     QTest::addColumn<QByteArray>("answered");  // what goes out before the line goes
-    QTest::newRow("on hearing the command") << QByteArray("#RVM;") << 0 << false << QByteArray("#RVM;") << QByteArray();
+    QTest::newRow("on hearing the command") << QByteArray("#RVM;") << 0 << false << QByteArray("#RVM;") << 0
+                                            << QByteArray();
     QTest::newRow("on hearing part of a command") << QByteArray("#ER03") << 0 << false << QByteArray("#ER0340209D;")
-                                                  << QByteArray();
+                                                  << 0 << QByteArray();
+    QTest::newRow("on hearing bytes split between two reads") << QByteArray("#ER03") << 0 << false
+                                                              << QByteArray("#ER0340209D;") << 4 << QByteArray();
     // The probe's answer "Q9" below counts too.
     const QByteArray screenStart = screenBitmap().left(1000);
     QTest::newRow("after 1000 bytes of the screen, paced") << QByteArray() << 2 + 1000 << true << QByteArray("#BMP;")
-                                                           << screenStart;
+                                                           << 0 << screenStart;
     QTest::newRow("after 1000 bytes of the screen, unpaced") << QByteArray() << 2 + 1000 << false
-                                                             << QByteArray("#BMP;") << screenStart;
+                                                             << QByteArray("#BMP;") << 0 << screenStart;
 }
 
 void TestSimulator::unplugsItselfMidExchange()
@@ -570,6 +574,7 @@ void TestSimulator::unplugsItselfMidExchange()
     QFETCH(int, sendCount);
     QFETCH(bool, paced);
     QFETCH(QByteArray, command);
+    QFETCH(int, splitAt);
     QFETCH(QByteArray, answered);
     Q9Simulator simulator;
     QVERIFY(simulator.start());
@@ -585,7 +590,13 @@ void TestSimulator::unplugsItselfMidExchange()
     QVERIFY(!simulator.unpluggedItself());
 
     simulator.clearSent();
-    QVERIFY(port.write(command));
+    if (splitAt > 0) {
+        simulator.clearReceived();
+        QVERIFY(port.write(command.left(splitAt)));
+        QVERIFY(simulator.waitForReceived(command.left(splitAt), kAnswerTimeoutMs));
+        QVERIFY(simulator.isRunning());
+    }
+    QVERIFY(port.write(command.mid(splitAt)));
     // Everything up to the hang-up.
     QByteArray got;
     QElapsedTimer clock;

@@ -161,6 +161,7 @@ void Q9Simulator::unplugOnReceiving(const QByteArray& needle)
 {
     std::lock_guard lock(m_mutex);
     m_vanishOnReceiving = needle;
+    m_vanishWindow.clear();
     m_vanishAfterSending = -1;
 }
 
@@ -177,14 +178,14 @@ bool Q9Simulator::unpluggedItself() const
     return m_vanished;
 }
 
-bool Q9Simulator::vanishIfDueLocked()
+bool Q9Simulator::vanishIfDueLocked(const QByteArray& arrived)
 {
     bool due = m_vanishAfterSending == 0;
     if (!m_vanishOnReceiving.isEmpty()) {
-        QByteArray bytes;
-        for (const Received& run : m_received)
-            bytes += run.bytes;
-        due = bytes.contains(m_vanishOnReceiving);
+        // Only as much of the past as a needle split between reads needs.
+        m_vanishWindow += arrived;
+        due = m_vanishWindow.contains(m_vanishOnReceiving);
+        m_vanishWindow = m_vanishWindow.right(m_vanishOnReceiving.size() - 1);
     }
     if (!due)
         return false;
@@ -193,6 +194,7 @@ bool Q9Simulator::vanishIfDueLocked()
     closeFd(m_slave);
     m_outgoing.clear();
     m_vanishOnReceiving.clear();
+    m_vanishWindow.clear();
     m_vanishAfterSending = -1;
     m_vanished = true;
     return true;
@@ -454,8 +456,9 @@ void Q9Simulator::run()
             if (n > 0) {
                 const int rate = lineRateOf(m_master);
                 std::lock_guard lock(m_mutex);
-                hearLocked(QByteArray(buffer, n), rate, trace);
-                vanished = vanishIfDueLocked();
+                const QByteArray arrived(buffer, n);
+                hearLocked(arrived, rate, trace);
+                vanished = vanishIfDueLocked(arrived);
             }
         } else if (fds[0].revents & (POLLERR | POLLHUP)) {
             // Not expected while the slave is held open; keeps the loop

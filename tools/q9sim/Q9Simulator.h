@@ -78,9 +78,10 @@ public:
     // fails and the path cannot be opened again.
     void unplug();
     // The adapter comes out by itself, as unplug() does, the moment the
-    // bytes received contain needle (the device answers none of them), or
-    // once exactly count bytes of its answers have gone out. One condition
-    // at a time; a new call replaces the old.
+    // bytes received from now on contain needle (the device answers none of
+    // the read that completes it), or once count more bytes (at least one)
+    // of its answers have gone out, not one more. One condition at a time;
+    // a new call replaces the old.
     void unplugOnReceiving(const QByteArray& needle);
     void unplugAfterSending(qsizetype count);
     // The condition above was met and the adapter is out.
@@ -192,7 +193,7 @@ private:
     int listeningRateLocked() const;
     void emitTrace(const QStringList& lines);
     // True when the condition for coming out has been met; closes the line.
-    bool vanishIfDueLocked();
+    bool vanishIfDueLocked(const QByteArray& arrived = {});
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_receivedChanged;
@@ -214,6 +215,7 @@ private:
     bool m_anyRate = false;
     std::vector<FaultRule> m_faults;
     QByteArray m_vanishOnReceiving;
+    QByteArray m_vanishWindow; // the last bytes received, for a needle split between reads
     qsizetype m_vanishAfterSending = -1;
     bool m_vanished = false;
 
