@@ -14,10 +14,10 @@
 
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QScopeGuard>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
