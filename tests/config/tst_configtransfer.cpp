@@ -12,10 +12,12 @@
 #include "platform/TabPanel.h"
 #include "ui/main/Window1.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -181,6 +183,10 @@ private slots:
     void writeTheQ9DoesNotTakeEndsTheRestore();
     void verboseRunsLeaveTheWindowOpen_data();
     void verboseRunsLeaveTheWindowOpen();
+    void transfersAtTheSensedRate_data();
+    void transfersAtTheSensedRate();
+    void unplugMidTransferEndsItAsFailed_data();
+    void unplugMidTransferEndsItAsFailed();
     // Closes the main window: keep last.
     void closeWaitsForTheTransfer_data();
     void closeWaitsForTheTransfer();
@@ -730,6 +736,121 @@ void TestConfigTransfer::verboseRunsLeaveTheWindowOpen()
 
     progress->CloseIt->click();
     QTRY_VERIFY(!ProgressWin::existing());
+}
+
+void TestConfigTransfer::transfersAtTheSensedRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("38400") << 38400;
+    QTest::newRow("9600") << 9600;
+}
+
+// A save and a restore on a line paced like a real one, at the rate the
+// version check found the device at.
+void TestConfigTransfer::transfersAtTheSensedRate()
+{
+    QFETCH(int, rate);
+    // Sped up less than the other tests: each exchange's limit (2 s) must
+    // still cover a 76-character answer at 9600, 80 ms on the line.
+    Clock::setSpeedupForTests(10);
+    // The port keeps the rate found; the other tests' devices are at 38400.
+    const auto usualSpeeds = qScopeGuard([this] {
+        Clock::setSpeedupForTests(100);
+        w()->Serial1->setBaudRate(38400);
+    });
+    m_sim->setRate(rate);
+    m_sim->setLinePacing(true);
+    m_sim->withConfigMemory([](ConfigMemory& m) { m.setBytes(pattern()); });
+    QVERIFY(w()->CheckQ9Version());
+    QCOMPARE(Globals::m_dwBaudRate, double(rate));
+    m_sim->clearReceived();
+    w()->StatusField->clear();
+
+    save(path("paced"));
+    QCOMPARE(logLines(), (QStringList{"Saving Q9 Configuration", "Configuration was saved"}));
+    QCOMPARE(readFile("paced.Q9Config"), fileOf(linesFor(pattern())));
+    QCOMPARE(heard("#ER").size(), 128);
+    QCOMPARE(m_sim->receivedAt(rate), m_sim->receivedBytes());
+
+    m_sim->withConfigMemory([](ConfigMemory& m) { m.setBytes(erased()); });
+    m_sim->clearReceived();
+    w()->StatusField->clear();
+    restore(path("paced.Q9Config"));
+    QCOMPARE(logLines(), (QStringList{"Restoring configuration", "Configuration was restored"}));
+    QByteArray written;
+    m_sim->withConfigMemory([&](ConfigMemory& m) { written = m.bytes(); });
+    QCOMPARE(written.toHex(), pattern().toHex());
+    QCOMPARE(heard("#EW").size(), 128);
+    QCOMPARE(m_sim->restartCount(), 1);
+    QVERIFY(m_sim->receivedBytes().endsWith("#RST;"));
+    QCOMPARE(m_sim->receivedAt(rate), m_sim->receivedBytes());
+}
+
+void TestConfigTransfer::unplugMidTransferEndsItAsFailed_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<bool>("existing");   // a file of the chosen name was there
+    QTest::addColumn<QByteArray>("lastCommand");   // how it begins
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("endLines");
+    const QString notSaved = "Configuration was not saved - Error reading EEPROM Data.";
+    QTest::newRow("save") << true << false << QByteArray("#ER034020") << "*Unable to read EEPROM address 003.064"
+                          << QStringList{notSaved};
+    QTest::newRow("save over a file kept") << true << true << QByteArray("#ER034020")
+                                           << "*Unable to read EEPROM address 003.064" << QStringList{notSaved};
+    QTest::newRow("restore") << false << false << QByteArray("#EW024020")
+                             << QString()
+                             << QStringList{"The Q9 did not answer the write of page 2, offset 64. "
+                                            "Please restore the configuration again.",
+                                            "Configuration was not restored"};
+}
+
+// The adapter comes out as the device hears one command of the transfer.
+void TestConfigTransfer::unplugMidTransferEndsItAsFailed()
+{
+    QFETCH(bool, saving);
+    QFETCH(bool, existing);
+    QFETCH(QByteArray, lastCommand);
+    QFETCH(QString, message);
+    QFETCH(QStringList, endLines);
+    // Keeps the progress log, with every command sent, to look at.
+    Globals::m_Verbose = true;
+    const QByteArray old = "an earlier configuration\r\n";
+    if (existing)
+        QVERIFY(writeFile("keep.Q9Config", old));
+    const QByteArray file = fileOf(linesFor(pattern()));
+    if (!saving)
+        QVERIFY(writeFile("good.Q9Config", file));
+    m_sim->withConfigMemory([](ConfigMemory& m) { m.setBytes(pattern()); });
+    m_sim->unplugOnReceiving(lastCommand);
+    QStringList boxes;
+    QList<ModalScript::Step> steps{choose(path(saving ? "keep" : "good.Q9Config"))};
+    if (existing)
+        steps << answer(QMessageBox::Yes, &boxes);
+    if (!message.isEmpty())
+        steps << answer(QMessageBox::Ok, &boxes);
+    QElapsedTimer realTime;
+    realTime.start();
+    press(saving ? w()->SaveConfigButton : w()->RestoreConfigButton, steps);
+
+    QVERIFY(m_sim->unpluggedItself());
+    QVERIFY(!w()->Serial1->isOpen());
+    // Six sends at most, each given its 2 s (sped up): no hang on the dead port.
+    QVERIFY2(realTime.elapsed() < 5000, qPrintable(QString::number(realTime.elapsed())));
+    if (!message.isEmpty())
+        QCOMPARE(boxes.last(), message);
+    QCOMPARE(logLines().mid(logLines().size() - endLines.size()), endLines);
+    const QStringList progress = ProgressWin::existing()->ActivityLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    const QStringList sends = progress.filter(QRegularExpression("^Send "));
+    QVERIFY2(sends.last().startsWith("Send \"" + QString::fromLatin1(lastCommand)), qPrintable(sends.last()));
+    QCOMPARE(sends.count(sends.last()), saving ? 6 : 1);
+    QVERIFY(!progress.contains("Waiting 20 seconds while Resetting MCU"));
+    if (saving)
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), existing ? QStringList{"keep.Q9Config"} : QStringList());
+    if (existing)
+        QCOMPARE(readFile("keep.Q9Config"), old);
+    if (!saving)
+        QCOMPARE(readFile("good.Q9Config"), file);
 }
 
 void TestConfigTransfer::closeWaitsForTheTransfer_data()

@@ -2,7 +2,9 @@
 
 #include "loaders/LoadWindow.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 using namespace FirmwareFiles;
 
@@ -53,6 +55,10 @@ private slots:
     void handshakeFailures_data();
     void handshakeFailures();
     void verboseModeTracesEveryBlockAndKeepsTheWindowOpen();
+    void loadAtTheSensedRate_data();
+    void loadAtTheSensedRate();
+    void unplugDuringTheLoadEndsItWithoutAFinalBlock_data();
+    void unplugDuringTheLoadEndsItWithoutAFinalBlock();
 
 private:
     // Loads the file from "Send All Firmware To Q9"; the window closes itself
@@ -494,6 +500,119 @@ void TestMcuLoad::verboseModeTracesEveryBlockAndKeepsTheWindowOpen()
     QVERIFY(lines.contains("MCU firmware load is complete"));
     QVERIFY(watcher.leftOpen());
     QVERIFY(watcher.barFull());
+}
+
+void TestMcuLoad::loadAtTheSensedRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("bootLoaderRate");
+    QTest::addColumn<bool>("completes");
+    QTest::newRow("38400") << 38400 << 38400 << true;
+    QTest::newRow("9600, boot loader at 38400") << 9600 << 38400 << false;
+    QTest::newRow("9600, boot loader at 9600") << 9600 << 9600 << true;
+}
+
+// The device on a line paced like a real one, at the rate the version check
+// finds. Everything goes out at that rate: the boot loader is looked for at
+// 38400 only, so one that listens there misses a handshake sent at 9600.
+void TestMcuLoad::loadAtTheSensedRate()
+{
+    QFETCH(int, rate);
+    QFETCH(int, bootLoaderRate);
+    QFETCH(bool, completes);
+    // Sped up less than the other tests: the block wait (2.5 s) must still
+    // cover a block and its answer at 9600, 140 ms on the line.
+    Clock::setSpeedupForTests(10);
+    const auto usualSpeed = qScopeGuard([] { Clock::setSpeedupForTests(40); });
+    sim().setRate(rate);
+    sim().setBootLoaderRate(bootLoaderRate);
+    sim().setLinePacing(true);
+    const QByteArray data = pattern(8 * 128, 15);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    const QStringList lines = watcher.lines();
+    QVERIFY2(lines.contains("Q9 MCU Revision 01.36.  RS232 speed " + QString::number(rate) + " bit/s."),
+             qPrintable(lines.join('\n')));
+    QVERIFY(sim().receivedAt(rate).contains("#LDM;="));
+    if (completes) {
+        QCOMPARE(memory(LoadTarget::Mcu, kMcuStart, data.size()), data);
+        const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
+        QCOMPARE(sent.size(), 8 + 1);
+        QCOMPARE(sent.last(), mcuFinalBlock());
+        QVERIFY(sim().receivedAt(bootLoaderRate).contains("=D" + firstBlock(data)));
+        QVERIFY(mainLog().contains("MCU firmware load is complete"));
+        QCOMPARE(w()->MCUinstalledText->text(), QString("01.40"));
+        QVERIFY(!watcher.leftOpen());
+        return;
+    }
+    QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+    QVERIFY2(containsInOrder(lines, {"Q9 MCU programming failed", "MCU firmware load failed"}), qPrintable(lines.join('\n')));
+    QVERIFY(watcher.leftOpen());
+    // The check after the load finds the boot loader at its own rate, and
+    // the next press loads from the handshake on at that rate.
+    QCOMPARE(sim().mode(), Mode::BootLoader);
+    QCOMPARE(Globals::m_FirmwareStatus, QString("BootLoader"));
+    QCOMPARE(Globals::m_dwBaudRate, double(bootLoaderRate));
+    sim().clearReceived();
+    LoadWindowWatcher again;
+    press(w()->SendQ9Button);
+    QTRY_VERIFY(!LoadWindow::existing());
+    QCOMPARE(memory(LoadTarget::Mcu, kMcuStart, data.size()), data);
+    QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+    QVERIFY(sim().receivedAt(bootLoaderRate).startsWith("=D" + firstBlock(data)));
+    QVERIFY(mainLog().contains("MCU firmware load is complete"));
+    QCOMPARE(w()->MCUinstalledText->text(), QString("01.40"));
+}
+
+void TestMcuLoad::unplugDuringTheLoadEndsItWithoutAFinalBlock_data()
+{
+    QTest::addColumn<int>("unplugAtBlock");   // -1: on the load command
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("as the load command arrives")
+        << -1 << QStringList{"Q9 MCU programming failed", "MCU firmware load failed"};
+    QTest::newRow("as block 3 arrives")
+        << 3 << QStringList{"Q9 Block write failed at address: 0x4180", "Waiting 20 seconds for reset to complete",
+                            "MCU verification failed. Reload MCU firmware.", "Q9 MCU programming failed",
+                            "MCU firmware load failed"};
+}
+
+// The adapter comes out in the middle of a load. Verbose mode traces every
+// block the loader sends, so the trace shows whether a final block was tried.
+void TestMcuLoad::unplugDuringTheLoadEndsItWithoutAFinalBlock()
+{
+    QFETCH(int, unplugAtBlock);
+    QFETCH(QStringList, lines);
+    const QByteArray data = pattern(16 * 128, 16);
+    writeFile(kFile, hexFile(kMcuStart, data));
+    checkVersions();
+    const int cutBlock = std::max(unplugAtBlock, 0);
+    const QByteArray cutOff = firstBlock(data.mid(cutBlock * 128), kMcuStart + cutBlock * 128);
+    sim().unplugOnReceiving(unplugAtBlock < 0 ? QByteArray("#LDM;") : cutOff);
+    Globals::m_Verbose = true;
+    LoadWindowWatcher watcher;
+    QElapsedTimer realTime;
+    realTime.start();
+    press(w()->SendQ9Button);
+    QTRY_VERIFY_WITH_TIMEOUT(!LoadWindow::existing(), 60000);
+
+    QVERIFY(sim().unpluggedItself());
+    QVERIFY2(realTime.elapsed() < 30000, qPrintable(QString::number(realTime.elapsed())));
+    const QStringList shown = watcher.lines();
+    QVERIFY2(containsInOrder(shown, lines), qPrintable(shown.join('\n')));
+    QVERIFY(watcher.leftOpen());
+    const auto sendTrace = [](const QByteArray& block) {
+        return "Send 133 bytes 0x" + QString::fromLatin1(block.toHex().toUpper());
+    };
+    if (unplugAtBlock >= 0)
+        QVERIFY(shown.contains(sendTrace(cutOff)));
+    QVERIFY(!shown.contains(sendTrace(mcuFinalBlock())));
+    QVERIFY(!shown.contains("Q9 Final Block write failed"));
+    QVERIFY(!shown.contains("MCU firmware load is complete"));
+    // Nothing reached the device after the block it went with.
+    QCOMPARE(blocks(LoadTarget::Mcu).size(), unplugAtBlock + 1);
+    QVERIFY(!w()->Serial1->isOpen());
 }
 
 QTEST_MAIN(TestMcuLoad)

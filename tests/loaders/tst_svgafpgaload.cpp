@@ -2,6 +2,8 @@
 
 #include "loaders/LoadWindow.h"
 
+#include <QElapsedTimer>
+
 using namespace FirmwareFiles;
 using q9sim::Fault;
 
@@ -74,6 +76,8 @@ private slots:
     void fpgaImageChangedDuringTheLoadIsNotFinished();
     void readBackWhoseMcuQueryIsRefusedFailsTheItem_data();
     void readBackWhoseMcuQueryIsRefusedFailsTheItem();
+    void unplugDuringALoadEndsItWithoutAFinalBlock_data();
+    void unplugDuringALoadEndsItWithoutAFinalBlock();
 
 private:
     // Advanced mode with the items given checked, then "Send Checked Items To Q9".
@@ -529,6 +533,61 @@ void TestSvgaFpgaLoad::readBackWhoseMcuQueryIsRefusedFailsTheItem()
              qPrintable(lines.join('\n')));
     QVERIFY(lines.filter("responded with revision").isEmpty());
     QVERIFY(!lines.contains(item + " firmware load is complete"));
+}
+
+void TestSvgaFpgaLoad::unplugDuringALoadEndsItWithoutAFinalBlock_data()
+{
+    QTest::addColumn<bool>("svga");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("nextItem");
+    QTest::newRow("SVGA") << true
+                          << QStringList{"SVGA Block write failed at address: 0x1D000200",
+                                         "SVGA verification failed. Reload SVGA firmware.", "SVGA programming failed.",
+                                         "SVGA firmware load failed"}
+                          << "Starting FPGA 0 firmware load";
+    QTest::newRow("FPGA 0") << false
+                            << QStringList{"FPGA 0 Block 1 write failed",
+                                           "FPGA 0 verification failed. Reload FPGA 0 firmware.",
+                                           "FPGA 0 programming failed.", "FPGA 0 firmware load failed"}
+                            << "Starting FPGA 1 firmware load";
+}
+
+// The adapter comes out as block 1 of the item arrives; the sequence has a
+// second item after it. Verbose mode traces every send, so the trace shows
+// whether a final block was tried.
+void TestSvgaFpgaLoad::unplugDuringALoadEndsItWithoutAFinalBlock()
+{
+    QFETCH(bool, svga);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, nextItem);
+    const QByteArray data = svgaData(4, 70);
+    writeFile(kSvgaFile, hexFile(kSvgaStart, data));
+    const QByteArray image = FirmwareFiles::fpgaImage(0, 4 * 512, 71);
+    writeFile(fpgaFile(0), image);
+    writeFile(fpgaFile(1), FirmwareFiles::fpgaImage(1, 512, 72));
+    const QByteArray cutOff = svga ? svgaBlock(kSvgaStart + 512, data.mid(512)) : fpgaBlock(1, image);
+    const QByteArray finalBlock = svga ? svgaFinalBlock() : fpgaFinalBlock();
+    Globals::m_Verbose = true;
+    LoadWindowWatcher watcher;
+    QElapsedTimer realTime;
+    realTime.start();
+    sendChecked(svga ? QList<QCheckBox*>{w()->SVGAcheck, w()->FPGA0check} : QList<QCheckBox*>{w()->FPGA0check, w()->FPGA1check},
+                [&] { sim().unplugOnReceiving(cutOff); });
+
+    QVERIFY(sim().unpluggedItself());
+    QVERIFY(!w()->Serial1->isOpen());
+    QVERIFY2(realTime.elapsed() < 30000, qPrintable(QString::number(realTime.elapsed())));
+    const QStringList shown = watcher.lines();
+    QVERIFY2(containsInOrder(shown, lines), qPrintable(shown.join('\n')));
+    QVERIFY(!shown.contains(nextItem));
+    QVERIFY(watcher.leftOpen());
+    const auto sendTrace = [](const QByteArray& block) {
+        return "Send " + QString::number(block.size()) + " bytes " + QString::fromLatin1(block.toHex().toUpper());
+    };
+    QVERIFY(shown.contains(sendTrace(cutOff)));
+    QVERIFY(!shown.contains(sendTrace(finalBlock)));
+    // Nothing reached the device after the block it went with.
+    QCOMPARE(blocks(svga ? LoadTarget::Svga : LoadTarget::Fpga).size(), 2);
 }
 
 QTEST_MAIN(TestSvgaFpgaLoad)

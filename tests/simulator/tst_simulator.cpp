@@ -2,6 +2,7 @@
 // with nothing but termios, so these tests depend on no code of the program.
 
 #include "Q9Simulator.h"
+#include "ScreenBitmap.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -177,6 +178,8 @@ private slots:
     void bootLoaderLeftInTheMiddleOfALoad_data();
     void bootLoaderLeftInTheMiddleOfALoad();
     void unplugFailsTheOpenPortAndTheNextOpen();
+    void unplugsItselfMidExchange_data();
+    void unplugsItselfMidExchange();
 
     // The record of the wire.
     void recordsTheWireWithRates();
@@ -574,6 +577,87 @@ void TestSimulator::unplugFailsTheOpenPortAndTheNextOpen()
     // Checked while the old port is still open: that keeps the pty's number
     // from going to a pty made meanwhile by someone else.
     QVERIFY(!Port(path).isOpen());
+}
+
+void TestSimulator::unplugsItselfMidExchange_data()
+{
+    QTest::addColumn<QByteArray>("needle");   // empty: after sending
+    QTest::addColumn<int>("sendCount");
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("splitAt");          // the command in two writes, the second from there
+    QTest::addColumn<QByteArray>("answered");  // what goes out before the line goes
+    QTest::newRow("on hearing the command") << QByteArray("#RVM;") << 0 << false << QByteArray("#RVM;") << 0
+                                            << QByteArray();
+    QTest::newRow("on hearing part of a command") << QByteArray("#ER03") << 0 << false << QByteArray("#ER0340209D;")
+                                                  << 0 << QByteArray();
+    QTest::newRow("on hearing bytes split between two reads") << QByteArray("#ER03") << 0 << false
+                                                              << QByteArray("#ER0340209D;") << 4 << QByteArray();
+    // The probe's answer "Q9" below counts too.
+    const QByteArray screenStart = screenBitmap().left(1000);
+    QTest::newRow("after 1000 bytes of the screen, paced") << QByteArray() << 2 + 1000 << true << QByteArray("#BMP;")
+                                                           << 0 << screenStart;
+    QTest::newRow("after 1000 bytes of the screen, unpaced") << QByteArray() << 2 + 1000 << false
+                                                             << QByteArray("#BMP;") << 0 << screenStart;
+}
+
+void TestSimulator::unplugsItselfMidExchange()
+{
+    QFETCH(QByteArray, needle);
+    QFETCH(int, sendCount);
+    QFETCH(bool, paced);
+    QFETCH(QByteArray, command);
+    QFETCH(int, splitAt);
+    QFETCH(QByteArray, answered);
+    Q9Simulator simulator;
+    QVERIFY(simulator.start());
+    Port port(simulator.slavePath());
+    simulator.setLinePacing(paced);
+    if (needle.isEmpty())
+        simulator.unplugAfterSending(sendCount);
+    else
+        simulator.unplugOnReceiving(needle);
+    // Other exchanges go on as usual until then.
+    QCOMPARE(ask(port, simulator, ";=", true), QByteArray("Q9"));
+    QVERIFY(simulator.isRunning());
+    QVERIFY(!simulator.unpluggedItself());
+
+    simulator.clearSent();
+    if (splitAt > 0) {
+        simulator.clearReceived();
+        QVERIFY(port.write(command.left(splitAt)));
+        QVERIFY(simulator.waitForReceived(command.left(splitAt), kAnswerTimeoutMs));
+        QVERIFY(simulator.isRunning());
+    }
+    QVERIFY(port.write(command.mid(splitAt)));
+    // Everything up to the hang-up.
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    bool hangUp = false;
+    while (!hangUp && clock.elapsed() < kAnswerTimeoutMs) {
+        pollfd p{port.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0)
+            continue;
+        char buffer[4096];
+        errno = 0;
+        const ssize_t n = ::read(port.fd(), buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, int(n));
+        hangUp = n == 0 || (n < 0 && errno == EIO);
+    }
+    QVERIFY(hangUp);
+    QVERIFY(simulator.unpluggedItself());
+    QVERIFY(!simulator.isRunning());
+    // What the line still held at the hang-up is lost, as with a real
+    // adapter; paced, most of it had been read by then.
+    QVERIFY2(answered.startsWith(got) && (!paced || got.size() >= answered.size() / 2),
+             qPrintable(QStringLiteral("%1 of %2 bytes").arg(got.size()).arg(answered.size())));
+    QCOMPARE(simulator.sent(), answered);
+    QVERIFY(!Port(simulator.slavePath()).isOpen());
+    // Stopping after it is harmless.
+    simulator.stop();
+    QVERIFY(!simulator.isRunning());
 }
 
 void TestSimulator::recordsTheWireWithRates()

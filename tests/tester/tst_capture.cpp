@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,6 +71,10 @@ private slots:
     void dataCompletingWhileTheMessageIsOpenStillFails();
     void extraBytesFollowTheCount();
     void nothingElseTalksToTheQ9WhileReceiving();
+    void captureAtTheSensedRate_data();
+    void captureAtTheSensedRate();
+    void unplugMidCaptureEndsItWithTheFailureMessage_data();
+    void unplugMidCaptureEndsItWithTheFailureMessage();
     // Closes the main window: keep last.
     void closeDuringACaptureWaitsPastItsFailureMessage();
 
@@ -324,6 +329,94 @@ void TestCapture::nothingElseTalksToTheQ9WhileReceiving()
     QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 5000);
     QCOMPARE(m_sim->receivedBytes(), QByteArray("#BMP;"));
     QVERIFY(!BusyGuard::IsBusy());
+}
+
+void TestCapture::captureAtTheSensedRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("estimate");
+    QTest::newRow("38400") << 38400 << "35 seconds at 38400 bps";
+    QTest::newRow("9600") << 9600 << "135 seconds at 9600 bps";
+}
+
+// The version check finds the device at its rate; the page shows the time
+// a capture takes at that rate, and the capture runs at it.
+void TestCapture::captureAtTheSensedRate()
+{
+    QFETCH(int, rate);
+    QFETCH(QString, estimate);
+    // The port keeps the rate found; the other tests' devices are at 38400.
+    const auto designRate = qScopeGuard([] { w()->Serial1->setBaudRate(38400); });
+    MessageBoxDriver messages([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
+    m_sim->setRate(rate);
+    QVERIFY(w()->CheckQ9Version());
+    m_sim->clearReceived();
+    TesterFixture::showPage(kCapturePage);
+    QStringList highlighted;
+    for (int i = 0; i < Window1::kImageTimeEstimateCount; ++i) {
+        QLabel* label = w()->imageTimeEstimate(i);
+        if (label->isEnabled() || label->font().bold())
+            highlighted << label->text();
+    }
+    QCOMPARE(highlighted, QStringList{estimate});
+
+    startCapture();
+    waitForCompletion();
+    QCOMPARE(m_sim->receivedAt(rate), QByteArray("#BMP;"));
+    QCOMPARE(m_sim->receivedBytes(), QByteArray("#BMP;"));
+    QCOMPARE(w()->bytesReadLabel->text(), QString("Bitmap copied to clipboard"));
+    QCOMPARE(differenceFromScreen(QApplication::clipboard()->image()), QString());
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestCapture::unplugMidCaptureEndsItWithTheFailureMessage_data()
+{
+    QTest::addColumn<int>("unplugAfter");   // bytes of the answer sent; -1: as the command arrives
+    QTest::newRow("as the command arrives") << -1;
+    QTest::newRow("after 6000 bytes of the answer") << 6000;
+}
+
+// The adapter comes out during a capture: the watchdog ends it as failed,
+// four ticks after the last data.
+void TestCapture::unplugMidCaptureEndsItWithTheFailureMessage()
+{
+    QFETCH(int, unplugAfter);
+    // Paced, so that the bytes before the unplug are read before it.
+    m_sim->setLinePacing(true);
+    if (unplugAfter < 0)
+        m_sim->unplugOnReceiving("#BMP;");
+    else
+        m_sim->unplugAfterSending(unplugAfter);
+    QElapsedTimer sinceUnplug;
+    qint64 messageAfterMs = -1;
+    MessageBoxDriver answer(
+        [&](QMessageBox* box) {
+            messageAfterMs = sinceUnplug.elapsed();
+            box->accept();
+        },
+        MessageBoxDriver::EveryBox);
+    startCapture();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->unpluggedItself(), 5000);
+    sinceUnplug.start();
+    QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 5000);
+    // Well past further ticks: still the one message.
+    QTest::qWait(4 * Clock::TimerMs(500) * 2);
+    QCOMPARE(answer.texts(), QStringList{kFailure});
+    // Four ticks after the last data, and a busy machine's lag: no hang.
+    QVERIFY2(messageAfterMs >= 0 && messageAfterMs < 4 * Clock::TimerMs(500) + 2000,
+             qPrintable(QString::number(messageAfterMs)));
+    QVERIFY(!w()->Serial1->isOpen());
+    // What arrived before the line went was taken (the line's last bytes
+    // may be lost with it), and nothing after.
+    const int counted = w()->bytesReadText->text().toInt();
+    QVERIFY2(counted <= qMax(unplugAfter, 0) && (unplugAfter < 0 || counted > 1078),
+             qPrintable(w()->bytesReadText->text()));
+    QVERIFY(w()->pictureBox->backdrop() == Pictures::sample());
+    QVERIFY(!ImagePage::m_imageAvailable);
+    QVERIFY(w()->CaptureImageButton->isEnabled());
+    QVERIFY(captureEnded());
+    QVERIFY(!BusyGuard::IsBusy());
+    QCOMPARE(QApplication::clipboard()->text(), QString("before"));
 }
 
 // The user closes the window during a capture; the watchdog gives up, and

@@ -110,6 +110,7 @@ bool Q9Simulator::start()
     m_stopping = false;
     m_outgoing.clear();
     m_writeBlocked = false;
+    m_vanished = false;
     m_device.setMode(m_device.mode());
     m_thread = std::thread(&Q9Simulator::run, this);
     return true;
@@ -156,9 +157,53 @@ void Q9Simulator::unplug()
     closeFds();
 }
 
+void Q9Simulator::unplugOnReceiving(const QByteArray& needle)
+{
+    std::lock_guard lock(m_mutex);
+    m_vanishOnReceiving = needle;
+    m_vanishWindow.clear();
+    m_vanishAfterSending = -1;
+}
+
+void Q9Simulator::unplugAfterSending(qsizetype count)
+{
+    std::lock_guard lock(m_mutex);
+    m_vanishOnReceiving.clear();
+    m_vanishAfterSending = std::max<qsizetype>(count, 0);
+}
+
+bool Q9Simulator::unpluggedItself() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_vanished;
+}
+
+bool Q9Simulator::vanishIfDueLocked(const QByteArray& arrived)
+{
+    bool due = m_vanishAfterSending == 0;
+    if (!m_vanishOnReceiving.isEmpty()) {
+        // Only as much of the past as a needle split between reads needs.
+        m_vanishWindow += arrived;
+        due = m_vanishWindow.contains(m_vanishOnReceiving);
+        m_vanishWindow = m_vanishWindow.right(m_vanishOnReceiving.size() - 1);
+    }
+    if (!due)
+        return false;
+    // As in unplug(): the master first, and nothing more goes out.
+    closeFd(m_master);
+    closeFd(m_slave);
+    m_outgoing.clear();
+    m_vanishOnReceiving.clear();
+    m_vanishWindow.clear();
+    m_vanishAfterSending = -1;
+    m_vanished = true;
+    return true;
+}
+
 bool Q9Simulator::isRunning() const
 {
-    return m_thread.joinable();
+    std::lock_guard lock(m_mutex);
+    return m_thread.joinable() && !m_vanished;
 }
 
 QString Q9Simulator::slavePath() const
@@ -411,12 +456,15 @@ void Q9Simulator::run()
         }
 
         QStringList trace;
+        bool vanished = false;
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
             if (n > 0) {
                 const int rate = lineRateOf(m_master);
                 std::lock_guard lock(m_mutex);
-                hearLocked(QByteArray(buffer, n), rate, trace);
+                const QByteArray arrived(buffer, n);
+                hearLocked(arrived, rate, trace);
+                vanished = vanishIfDueLocked(arrived);
             }
         } else if (fds[0].revents & (POLLERR | POLLHUP)) {
             // Not expected while the slave is held open; keeps the loop
@@ -425,11 +473,18 @@ void Q9Simulator::run()
         }
         {
             std::lock_guard lock(m_mutex);
-            if (fds[0].revents & POLLOUT)
-                m_writeBlocked = false;
-            sendDueLocked(lineRateOf(m_master), trace);
+            if (!vanished) {
+                if (fds[0].revents & POLLOUT)
+                    m_writeBlocked = false;
+                sendDueLocked(lineRateOf(m_master), trace);
+                vanished = vanishIfDueLocked();
+            }
+            if (vanished && m_trace)
+                trace << QStringLiteral("unplugged");
         }
         emitTrace(trace);
+        if (vanished)
+            return;
     }
 }
 
@@ -518,6 +573,10 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
         // A program listening at another rate gets only noise: the answer
         // is lost to it.
         if (m_anyRate || rate == listeningRateLocked()) {
+            if (m_vanishAfterSending >= 0)
+                count = std::min(count, m_vanishAfterSending);
+            if (count == 0)
+                return;
             const ssize_t n = ::write(m_master, out.bytes.constData() + out.offset, size_t(count));
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -527,6 +586,8 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
                 return;
             }
             count = n;
+            if (m_vanishAfterSending >= 0)
+                m_vanishAfterSending -= count;
             const QByteArray written = out.bytes.mid(out.offset, count);
             m_sent += written;
             if (m_trace)

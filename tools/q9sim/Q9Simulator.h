@@ -77,6 +77,15 @@ public:
     // The adapter is pulled out: the master closes, the program's open port
     // fails and the path cannot be opened again.
     void unplug();
+    // The adapter comes out by itself, as unplug() does, the moment the
+    // bytes received from now on contain needle (the device answers none of
+    // the read that completes it), or once count more bytes (at least one)
+    // of its answers have gone out, not one more. One condition at a time;
+    // a new call replaces the old.
+    void unplugOnReceiving(const QByteArray& needle);
+    void unplugAfterSending(qsizetype count);
+    // The condition above was met and the adapter is out.
+    bool unpluggedItself() const;
 
     // e.g. "/dev/pts/7"; stays set after stop() and unplug().
     QString slavePath() const;
@@ -189,6 +198,8 @@ private:
     void sendDueLocked(int rate, QStringList& trace);
     int listeningRateLocked() const;
     void emitTrace(const QStringList& lines);
+    // True when the condition for coming out has been met; closes the line.
+    bool vanishIfDueLocked(const QByteArray& arrived = {});
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_receivedChanged;
@@ -211,6 +222,10 @@ private:
     Clock::time_point m_lastHeard;
     bool m_anyRate = false;
     std::vector<FaultRule> m_faults;
+    QByteArray m_vanishOnReceiving;
+    QByteArray m_vanishWindow; // the last bytes received, for a needle split between reads
+    qsizetype m_vanishAfterSending = -1;
+    bool m_vanished = false;
 
     std::deque<Outgoing> m_outgoing;
     Clock::time_point m_lineBusyUntil;
