@@ -10,6 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 which_trees=${1:-all}
+case "$which_trees" in
+  all | plain | sanitized) ;;
+  *) echo "usage: bash tools/run-tests.sh [plain|sanitized]" >&2; exit 2 ;;
+esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev curl python3-pyftpdlib)
 missing=()
