@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian 12), builds everything and
-# runs the whole test suite.
+# runs the whole test suite twice: in a plain build, then in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+#   bash tools/run-tests.sh            both builds
+#   bash tools/run-tests.sh plain      the plain build only
+#   bash tools/run-tests.sh sanitized  the sanitized build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+which_trees=${1:-all}
+case "$which_trees" in
+  all | plain | sanitized) ;;
+  *) echo "usage: bash tools/run-tests.sh [plain|sanitized]" >&2; exit 2 ;;
+esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev curl python3-pyftpdlib)
 # Tests on a real display: a virtual X server (xvfb-run needs xauth, which xvfb
@@ -18,11 +29,41 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build-tests -G Ninja -DBUILD_TESTING=ON
-cmake --build build-tests -j "$jobs"
-
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
-cd build-tests
-with_display ctest --output-on-failure -j "$jobs"
+
+# build_tree DIR [cmake options...]
+build_tree() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+# run_suite DIR: the whole suite in one build tree, on the virtual display.
+run_suite() {
+  (cd "$1" && with_display ctest --output-on-failure -j "$jobs")
+}
+
+sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+if [ "$which_trees" = all ] || [ "$which_trees" = plain ]; then
+  build_tree build-tests
+  run_suite build-tests
+fi
+
+if [ "$which_trees" = all ] || [ "$which_trees" = sanitized ]; then
+  # -O1 keeps the sanitized tests fast enough and the stacks readable.
+  build_tree build-asan -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DCMAKE_CXX_FLAGS="${sanitize[*]}" \
+    -DCMAKE_EXE_LINKER_FLAGS="${sanitize[*]}" \
+    -DCMAKE_SHARED_LINKER_FLAGS="${sanitize[*]}"
+  # Any report fails the test that made it. The one leak left alone lies
+  # inside the system's fontconfig, with no frame of ours.
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions="$root/tools/lsan.supp":print_suppressions=0 \
+    run_suite build-asan
+fi

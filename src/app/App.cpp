@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/FileTypes1.h"
 #include "app/Globals.h"
 #include "ui/dialogs/HelpEngine.h"
 
@@ -9,6 +10,13 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationVersion(ShortVersion());
     setApplicationName(QStringLiteral("Q9 Utility"));
+}
+
+std::unique_ptr<App> App::Start(int& argc, char** argv)
+{
+    // Set before the application object exists and kept for the whole run.
+    FileTypes1::Register();
+    return std::make_unique<App>(argc, argv);
 }
 
 // The engine's viewer is a window, so it goes before the application does.

@@ -14,6 +14,10 @@ public:
     App(int& argc, char** argv);
     ~App() override;
 
+    // The program's start: registers the configuration-file types, then
+    // makes the application object. argc must outlive the application.
+    static std::unique_ptr<App> Start(int& argc, char** argv);
+
     static QString ShortVersion();
     static App* instance();
 

@@ -83,8 +83,59 @@ private:
     QStringList m_texts;
 };
 
-// Pops up a context menu by running popUp, records its entries as "Copy+"
-// (enabled) or "Cut-" (disabled) and clicks the one named choose when it is
+// A menu's entries as "Copy+" (enabled) or "Cut-" (disabled), "-" for a separator.
+inline QStringList menuEntries(const QMenu* menu)
+{
+    QStringList entries;
+    for (const QAction* a : menu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "+" : "-"));
+    return entries;
+}
+
+// Clicks the menu's entry named text when it is there and enabled; otherwise
+// dismisses the menu.
+inline void chooseOrDismiss(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator() && a->text() == text && a->isEnabled()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return;
+        }
+    }
+    menu->close();
+}
+
+// Records every pop-up menu that comes up, whether run modally or only
+// popped up, as menuEntries() gives them. In the first menu it chooses the
+// entry named choose; every later menu is dismissed.
+class MenuRecorder : public QObject {
+public:
+    explicit MenuRecorder(const QString& choose = QString()) : m_choose(choose)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &MenuRecorder::look);
+        m_timer.start(10);
+    }
+    QList<QStringList> menus() const { return m_menus; }
+
+private:
+    void look()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu == m_seen)
+            return;
+        m_seen = menu;
+        m_menus << menuEntries(menu);
+        chooseOrDismiss(menu, m_menus.size() == 1 ? m_choose : QString());
+    }
+
+    QString m_choose;
+    QTimer m_timer;
+    QPointer<QMenu> m_seen;
+    QList<QStringList> m_menus;
+};
+
+// Pops up a context menu by running popUp, records its entries as
+// menuEntries() gives them and chooses the one named choose when it is
 // enabled; otherwise the menu is dismissed. popUp returns whether the click
 // was consumed; "not consumed" is recorded when it was not.
 template <typename PopUp>
@@ -93,20 +144,8 @@ QStringList offeredMenu(const QString& choose, PopUp popUp)
     QStringList offered;
     ModalDriver driver(ModalDriver::Popup, [&offered, choose](QWidget* widget) {
         auto* menu = qobject_cast<QMenu*>(widget);
-        QAction* pick = nullptr;
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator()) {
-                offered << QStringLiteral("-");
-                continue;
-            }
-            offered << a->text() + (a->isEnabled() ? "+" : "-");
-            if (a->text() == choose)
-                pick = a;
-        }
-        if (pick && pick->isEnabled())
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pick).center());
-        else
-            menu->close();
+        offered = menuEntries(menu);
+        chooseOrDismiss(menu, choose);
     });
     if (!popUp())
         offered << QStringLiteral("not consumed");

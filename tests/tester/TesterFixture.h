@@ -13,10 +13,13 @@
 #include "ui/main/Window1.h"
 
 #include <QMenu>
+#include <QSerialPort>
 #include <QTest>
 #include <QTextEdit>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace TesterFixture {
 
@@ -47,11 +50,26 @@ inline void showPage(int page)
     w()->TabPanel1->setValue(page);
 }
 
-// What the device heard, once nothing more has come for a moment.
-inline QByteArray heard(const q9sim::Q9Simulator& sim, int settleMs = 150)
+// What the device heard from the window's port. A marker follows on the same
+// line, after the events pending now have run: once the device has heard it,
+// it has heard everything the program wrote before. The marker goes straight
+// to the port's descriptor, past the port's buffer and signals, and is no
+// command, so the device answers nothing. It is left out of what is
+// returned; what was heard is forgotten for the next call.
+inline QByteArray heard(q9sim::Q9Simulator& sim)
 {
-    QTest::qWait(settleMs);
-    return sim.receivedBytes();
+    static const QByteArray marker = QByteArrayLiteral("~marker~");
+    QCoreApplication::processEvents();
+    auto* port = w()->Serial1->findChild<QSerialPort*>();
+    if (!port || !port->isOpen() || port->bytesToWrite() > 0)
+        return QByteArrayLiteral("<the port is closed or still sending>");
+    if (::write(int(port->handle()), marker.constData(), size_t(marker.size())) != marker.size())
+        return QByteArrayLiteral("<the marker was not written>");
+    if (!sim.waitForReceived(marker, 5000))
+        return QByteArrayLiteral("<the device never heard the marker>");
+    QByteArray bytes = sim.receivedBytes();
+    sim.clearReceived();
+    return bytes.remove(bytes.lastIndexOf(marker), marker.size());
 }
 
 // The colour of the character at position in a text area.

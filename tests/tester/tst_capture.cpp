@@ -47,6 +47,18 @@ QString differenceFromScreen(const QImage& picture)
     return QString();
 }
 
+// Waits until the watchdog's period has come round ticks times on the event
+// loop: a watchdog still running would have ticked as often meanwhile, on a
+// slow machine too.
+bool watchdogPeriodsPass(int ticks)
+{
+    QTimer beside;
+    int seen = 0;
+    QObject::connect(&beside, &QTimer::timeout, [&seen] { ++seen; });
+    beside.start(Clock::TimerMs(500));
+    return QTest::qWaitFor([&seen, ticks] { return seen >= ticks; }, 60000);
+}
+
 bool captureEnded() { return ImagePage::m_bitmapReadState == 0 && !w()->Timer1->isActive(); }
 
 void refreshMenus()
@@ -229,7 +241,7 @@ void TestCapture::failedCaptureEndsWithOneMessage()
             messageAfterMs = sinceStart.elapsed();
             shown = w()->pictureBox->backdrop().size();
             // Read slowly, for more than four ticks: no second message comes.
-            QTest::qWait(6 * Clock::TimerMs(500));
+            watchdogPeriodsPass(6);
             box->accept();
         },
         MessageBoxDriver::EveryBox);
@@ -237,7 +249,7 @@ void TestCapture::failedCaptureEndsWithOneMessage()
     startCapture();
     QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 5000);
     // Well past further ticks: still the one message.
-    QTest::qWait(4 * Clock::TimerMs(500) * 2);
+    QVERIFY(watchdogPeriodsPass(8));
     QCOMPARE(answer.texts(), QStringList{kFailure});
     // Four ticks of 500 ms (sped up) after the last data.
     QVERIFY2(messageAfterMs >= 3.5 * Clock::TimerMs(500), qPrintable(QString::number(messageAfterMs)));
@@ -272,7 +284,7 @@ void TestCapture::dataCompletingWhileTheMessageIsOpenStillFails()
     startCapture();
     QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 15000);
     QVERIFY(completedMeanwhile);
-    QTest::qWait(4 * Clock::TimerMs(500) * 2);
+    QVERIFY(watchdogPeriodsPass(8));
     QCOMPARE(answer.texts(), QStringList{kFailure});
     QVERIFY(!ImagePage::m_imageAvailable);
     QVERIFY(w()->pictureBox->backdrop() == Pictures::sample());

@@ -1,4 +1,5 @@
 #include "TesterFixture.h"
+#include "WindowClick.h"
 
 #include "tester/CommandMacroWin.h"
 #include "ui/main/MenuBar1.h"
@@ -405,16 +406,15 @@ void TestMacros::commandFieldContextMenu()
 void TestMacros::labelFieldHasNoMenuOfTheEditor()
 {
     CommandMacroWin* editor = openEditor();
-    QStringList entries;
-    ModalDriver driver(ModalDriver::Popup, [&entries](QWidget* widget) {
-        for (QAction* a : qobject_cast<QMenu*>(widget)->actions())
-            entries << a->text();
-        widget->close();
-    }, 500);
-    QTest::mouseClick(editor->MacroField(2), Qt::RightButton, {}, QPoint(5, 5));
-    QTest::qWait(100);
-    // Whatever the platform's field offers, it is not the editor's menu.
-    QVERIFY(!entries.contains("Paste") || !entries.contains("Delete"));
+    QLineEdit* field = editor->MacroField(2);
+    field->setText("Macro 3");
+    field->setSelection(0, 5);
+    MenuRecorder menus;
+    clickThroughWindow(field, Qt::RightButton, QPoint(5, 5));
+    // The platform's own menu comes up, and it is not the editor's.
+    QTRY_VERIFY2(!menus.menus().isEmpty(), "no menu was shown");
+    QVERIFY2(menus.menus().first() != QStringList({"Cut+", "Copy+", "Paste+", "Delete+", "-", "Select All+"}),
+             qPrintable(menus.menus().first().join(' ')));
 }
 
 void TestMacros::savedMacrosReachTheSettingsFileAtClose()

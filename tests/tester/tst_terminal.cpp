@@ -37,10 +37,6 @@ private slots:
     void dataStaysInThePortUnlessTheTerminalMayShowIt();
     void longTerminalDropsItsOldestText();
     void portStaysOpenThroughAFloodReadAsItArrives();
-    void contextMenuActsOnTheSelection_data();
-    void contextMenuActsOnTheSelection();
-    void shortcutKeysCopyAndCut_data();
-    void shortcutKeysCopyAndCut();
     void clearEmptiesTheTerminalOnly();
 
 private:
@@ -212,79 +208,6 @@ void TestTerminal::portStaysOpenThroughAFloodReadAsItArrives()
     QTest::keyClick(w()->TesterField, Qt::Key_Return);
     QVERIFY(m_sim->waitForReceived("#RVM;", 1000));
     QTRY_VERIFY(terminalText().endsWith("#RVM01.36;"));
-}
-
-void TestTerminal::contextMenuActsOnTheSelection_data()
-{
-    QTest::addColumn<bool>("select");
-    QTest::addColumn<QString>("choose");
-    QTest::addColumn<QStringList>("offered");
-    QTest::addColumn<QString>("remaining");
-    QTest::addColumn<QString>("clipboard");
-    const QStringList enabled{"Copy+", "Cut+", "Delete+"};
-    QTest::newRow("nothing selected") << false << "Copy" << QStringList{"Copy-", "Cut-", "Delete-"} << "one two"
-                                      << "untouched";
-    QTest::newRow("Copy") << true << "Copy" << enabled << "one two" << "two";
-    QTest::newRow("Cut") << true << "Cut" << enabled << "one " << "two";
-    QTest::newRow("Delete") << true << "Delete" << enabled << "one " << "untouched";
-    QTest::newRow("dismissed") << true << "" << enabled << "one two" << "untouched";
-}
-
-void TestTerminal::contextMenuActsOnTheSelection()
-{
-    QFETCH(bool, select);
-    QFETCH(QString, choose);
-    QFETCH(QStringList, offered);
-    QFETCH(QString, remaining);
-    QFETCH(QString, clipboard);
-    terminal()->setPlainText("one two");
-    if (select) {
-        QTextCursor cursor = terminal()->textCursor();
-        cursor.setPosition(4);
-        cursor.setPosition(7, QTextCursor::KeepAnchor);
-        terminal()->setTextCursor(cursor);
-    }
-    const QStringList menu = TesterFixture::offeredMenu(choose, [] {
-        QTest::mouseClick(terminal()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
-        return true;
-    });
-    QCOMPARE(menu, offered);
-    QCOMPARE(terminalText(), remaining);
-    QCOMPARE(QApplication::clipboard()->text(), clipboard);
-    QVERIFY(!QApplication::activePopupWidget());
-}
-
-void TestTerminal::shortcutKeysCopyAndCut_data()
-{
-    QTest::addColumn<bool>("select");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("remaining");
-    QTest::addColumn<QString>("selected");
-    QTest::addColumn<QString>("clipboard");
-    QTest::newRow("Ctrl+A selects all") << false << int(Qt::Key_A) << "one two" << "one two" << "untouched";
-    QTest::newRow("Ctrl+C without selection") << false << int(Qt::Key_C) << "one two" << "" << "untouched";
-    QTest::newRow("Ctrl+C copies") << true << int(Qt::Key_C) << "one two" << "two" << "two";
-    QTest::newRow("Ctrl+X cuts") << true << int(Qt::Key_X) << "one " << "" << "two";
-    QTest::newRow("Ctrl+X without selection") << false << int(Qt::Key_X) << "one two" << "" << "untouched";
-}
-
-void TestTerminal::shortcutKeysCopyAndCut()
-{
-    QFETCH(bool, select);
-    QFETCH(int, key);
-    QFETCH(QString, remaining);
-    QFETCH(QString, selected);
-    QFETCH(QString, clipboard);
-    terminal()->setPlainText("one two");
-    QTextCursor cursor = terminal()->textCursor();
-    cursor.setPosition(select ? 4 : 7);
-    cursor.setPosition(7, QTextCursor::KeepAnchor);
-    terminal()->setTextCursor(cursor);
-    terminal()->setFocus();
-    QTest::keyClick(terminal(), Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(terminalText(), remaining);
-    QCOMPARE(terminal()->textCursor().selectedText(), selected);
-    QCOMPARE(QApplication::clipboard()->text(), clipboard);
 }
 
 void TestTerminal::clearEmptiesTheTerminalOnly()

@@ -681,8 +681,15 @@ void TestFirmwareFolder::missingNotesAreReportedAndNothingStarts()
     QVERIFY(window()->ShowReleaseNotes());
 
     QCOMPARE(m_events, QStringList{"message: " + kNotesMissing});
-    QTest::qWait(300);   // time for a wrongly started program to leave its trace
-    QCOMPARE(recordedStarts(m_record), QStringList());
+    // Notes found later start the viewer; once that start has left its
+    // trace, a start from the call before would have left one too.
+    QTemporaryDir later;
+    makeEntries(later.path(), {"q9fwnotes.rtf"});
+    Globals::m_FolderPath = later.path() + u'/';
+    const QString laterStart = "arg [" + later.filePath("q9fwnotes.rtf") + "]";
+    QVERIFY(window()->ShowReleaseNotes());
+    QTRY_VERIFY(recordedStarts(m_record).contains(laterStart));
+    QCOMPARE(recordedStarts(m_record), (QStringList{"argc 1", laterStart}));
 }
 
 void TestFirmwareFolder::notesPathReachesXdgOpenAsOneArgument()

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -102,6 +103,12 @@ bool centredOver(const QRect& window, const QRect& area)
 {
     const QPoint off = window.center() - area.center();
     return qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3;
+}
+
+// The control that has the keyboard focus, by its name.
+QString focusName(const QWidget* window)
+{
+    return window->focusWidget() ? window->focusWidget()->objectName() : QStringLiteral("nothing");
 }
 
 int visibleViewers()
@@ -253,10 +260,11 @@ void TestDialogs::agreementReturnAndEscapeAnswerNothing()
     help.write("License.rtf", kAgreementRtf);
     Window1::instance()->m_Agree = true;
 
-    LicenseAgreement* w = LicenseAgreement::instance();
+    // The window deletes itself when it closes inside exec().
+    QPointer<LicenseAgreement> w = LicenseAgreement::instance();
     bool stillOpen = false;
-    QWidget* afterYes = nullptr;
-    QWidget* afterNo = nullptr;
+    QString afterYes;
+    QString afterNo;
     ModalDriver driver(ModalDriver::Modal, [&](QWidget*) {
         w->activateWindow();
         w->BevelButton1->setFocus(Qt::TabFocusReason);
@@ -264,21 +272,24 @@ void TestDialogs::agreementReturnAndEscapeAnswerNothing()
         QTest::keyClick(w->BevelButton1, Qt::Key_Enter);
         QTest::keyClick(w, Qt::Key_Escape);
         QTest::keyClick(w->TextArea1, Qt::Key_Escape);
-        stillOpen = w->isVisible() && LicenseAgreement::existing() == w;
+        stillOpen = w && w->isVisible() && LicenseAgreement::existing() == w;
+        if (!stillOpen)
+            return;
 
         QTest::keyClick(w->BevelButton1, Qt::Key_Tab);
-        afterYes = w->focusWidget();
+        afterYes = focusName(w);
         QTest::keyClick(w->BevelButton2, Qt::Key_Tab);
-        afterNo = w->focusWidget();
+        afterNo = focusName(w);
         w->close();
     });
     w->exec();
 
     QVERIFY(driver.acted());
     QVERIFY(stillOpen);
+    QVERIFY(w.isNull());
     QCOMPARE(Window1::instance()->m_Agree, true);
-    QCOMPARE(afterYes, static_cast<QWidget*>(w->BevelButton2));
-    QCOMPARE(afterNo, static_cast<QWidget*>(w->TextArea1));
+    QCOMPARE(afterYes, QString("BevelButton2"));
+    QCOMPARE(afterNo, QString("TextArea1"));
 }
 
 void TestDialogs::agreementShowsTheHelpFolderDocument()

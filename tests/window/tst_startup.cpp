@@ -57,6 +57,12 @@ Settings settingsPairs()
     return pairs;
 }
 
+// The file types as they stood when the application object was constructed:
+// the application runs its start-up routines from its constructor.
+QString typesAtApplicationStart = QStringLiteral("<no application made>");
+void recordTypesAtApplicationStart() { typesAtApplicationStart = FileTypes1::All(); }
+Q_COREAPP_STARTUP_FUNCTION(recordTypesAtApplicationStart)
+
 QStringList keysOf(const Settings& pairs)
 {
     QStringList keys;
@@ -148,7 +154,9 @@ void TestProgramStartup::cleanup()
 
 void TestProgramStartup::fileTypesAreRegisteredBeforeTheApplication()
 {
-    // Registered in main() before the application object exists.
+    // As the application object was being made, the types were there already.
+    QCOMPARE(typesAtApplicationStart, QString("Q9 Configuration File;Windows Q9 Config File;"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QString("1.19.9.6"));
     QCOMPARE(FileTypes1::pQ9Config.name, QString("Q9 Configuration File"));
     QCOMPARE(FileTypes1::pQ9Config.extension, QString("Q9Config"));
     QCOMPARE(FileTypes1::pQ9Config.macType, QString("ttxt"));
@@ -516,8 +524,8 @@ void TestProgramStartup::closeWritesEverySettingInItsOrder()
 
 int main(int argc, char** argv)
 {
-    FileTypes1::Register();
-    App app(argc, argv);
+    // The program's own start path: what main() runs before the event loop.
+    const std::unique_ptr<App> app = App::Start(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TestProgramStartup test;
     return QTest::qExec(&test, argc, argv);

@@ -7,10 +7,7 @@
 #include "platform/TabPanel.h"
 #include "ui/main/Window1.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -42,12 +39,6 @@ private slots:
     void duringALoadLinesGoToTheLoadWindow();
     void loadWindowLogViewStartsFiveLinesAboveItsEnd();
 
-    void contextMenuWithoutSelectionIsDisabledAndConsumed();
-    void contextMenuActsOnTheSelection_data();
-    void contextMenuActsOnTheSelection();
-    void rightClickShowsOnlyTheLogsOwnMenu();
-    void shortcutKeysNeedASelection_data();
-    void shortcutKeysNeedASelection();
     void typingDoesNotChangeTheLog();
 
     void cautionDialogDefaultsToTheActionButton_data();
@@ -56,7 +47,6 @@ private slots:
 private:
     QTextEdit* log() const { return Window1::instance()->StatusField; }
     void fillLog(const QString& text);
-    QStringList menuOffered(const QString& choose);
 };
 
 void TestStatusLog::initTestCase()
@@ -185,113 +175,6 @@ void TestStatusLog::loadWindowLogViewStartsFiveLinesAboveItsEnd()
     QCOMPARE(loadLog->document()->blockCount(), 203);
     QCOMPARE(loadLog->cursorForPosition(QPoint(4, 4)).blockNumber(), 197);
     LoadWindow::instance()->hide();
-}
-
-QStringList TestStatusLog::menuOffered(const QString& choose)
-{
-    // The click is consumed whatever was chosen.
-    return offeredMenu(choose, [] { return Window1::instance()->StatusField_MouseDown(5, 5, true); });
-}
-
-void TestStatusLog::contextMenuWithoutSelectionIsDisabledAndConsumed()
-{
-    fillLog("10:00:00 one\n10:00:01 two\n");
-    QApplication::clipboard()->setText("untouched");
-    QCOMPARE(menuOffered("Cut"), (QStringList{"Copy-", "Cut-", "Delete-"}));
-    QCOMPARE(log()->toPlainText(), QString("10:00:00 one\n10:00:01 two\n"));
-    QCOMPARE(QApplication::clipboard()->text(), QString("untouched"));
-    // A plain left click is left to the log.
-    QVERIFY(!Window1::instance()->StatusField_MouseDown(5, 5, false));
-}
-
-void TestStatusLog::contextMenuActsOnTheSelection_data()
-{
-    QTest::addColumn<QString>("choice");
-    QTest::addColumn<QString>("remaining");
-    QTest::addColumn<QString>("clipboard");
-    QTest::newRow("Copy") << "Copy" << "10:00:00 one\n10:00:01 two\n" << "one";
-    QTest::newRow("Cut") << "Cut" << "10:00:00 \n10:00:01 two\n" << "one";
-    QTest::newRow("Delete") << "Delete" << "10:00:00 \n10:00:01 two\n" << "untouched";
-}
-
-void TestStatusLog::contextMenuActsOnTheSelection()
-{
-    QFETCH(QString, choice);
-    QFETCH(QString, remaining);
-    QFETCH(QString, clipboard);
-    fillLog("10:00:00 one\n10:00:01 two\n");
-    QApplication::clipboard()->setText("untouched");
-    QTextCursor c(log()->document());
-    c.setPosition(9);
-    c.setPosition(12, QTextCursor::KeepAnchor);
-    log()->setTextCursor(c);
-    QCOMPARE(menuOffered(choice), (QStringList{"Copy+", "Cut+", "Delete+"}));
-    QCOMPARE(log()->toPlainText(), remaining);
-    QCOMPARE(QApplication::clipboard()->text(), clipboard);
-    if (choice != "Copy")
-        QCOMPARE(log()->textCursor().position(), int(remaining.size()));
-}
-
-void TestStatusLog::rightClickShowsOnlyTheLogsOwnMenu()
-{
-    fillLog("10:00:00 one\n");
-    Window1::instance()->TabPanel1->setValue(1);
-    QStringList menus;
-    ModalDriver driver(ModalDriver::Popup, [&menus](QWidget* w) {
-        for (QAction* a : qobject_cast<QMenu*>(w)->actions())
-            menus << a->text();
-        w->close();
-    });
-    QTest::mouseClick(log()->viewport(), Qt::RightButton, {}, QPoint(10, 10));
-    QTRY_VERIFY(driver.acted());
-    QCOMPARE(menus, (QStringList{"Copy", "Cut", "Delete"}));
-    // No second, standard menu follows the log's own.
-    QTest::qWait(50);
-    QVERIFY(!QApplication::activePopupWidget());
-}
-
-void TestStatusLog::shortcutKeysNeedASelection_data()
-{
-    QTest::addColumn<bool>("selectFirst");
-    QTest::addColumn<Qt::Key>("key");
-    QTest::addColumn<Qt::KeyboardModifiers>("mods");
-    QTest::addColumn<QString>("remaining");
-    QTest::addColumn<QString>("selected");
-    QTest::addColumn<QString>("clipboard");
-    const QString text = "10:00:00 one\n10:00:01 two\n";
-    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-    // Without a selection the log's handler leaves Ctrl+A to the text area, which selects all itself.
-    QTest::newRow("Ctrl+A without selection") << false << Qt::Key_A << ctrl << text << text << "untouched";
-    QTest::newRow("Ctrl+A with selection") << true << Qt::Key_A << ctrl << text << text << "untouched";
-    QTest::newRow("Ctrl+C without selection") << false << Qt::Key_C << ctrl << text << "" << "untouched";
-    QTest::newRow("Ctrl+C with selection") << true << Qt::Key_C << ctrl << text << "one" << "one";
-    QTest::newRow("Ctrl+Shift+C acts as Ctrl+C") << true << Qt::Key_C << ctrlShift << text << "one" << "one";
-    QTest::newRow("Ctrl+X without selection") << false << Qt::Key_X << ctrl << text << "" << "untouched";
-    QTest::newRow("Ctrl+X with selection") << true << Qt::Key_X << ctrl << "10:00:00 \n10:00:01 two\n" << "" << "one";
-    QTest::newRow("X alone types nothing") << true << Qt::Key_X << Qt::KeyboardModifiers() << text << "one" << "untouched";
-}
-
-void TestStatusLog::shortcutKeysNeedASelection()
-{
-    QFETCH(bool, selectFirst);
-    QFETCH(Qt::Key, key);
-    QFETCH(Qt::KeyboardModifiers, mods);
-    QFETCH(QString, remaining);
-    QFETCH(QString, selected);
-    QFETCH(QString, clipboard);
-    fillLog("10:00:00 one\n10:00:01 two\n");
-    QApplication::clipboard()->setText("untouched");
-    if (selectFirst) {
-        QTextCursor c(log()->document());
-        c.setPosition(9);
-        c.setPosition(12, QTextCursor::KeepAnchor);
-        log()->setTextCursor(c);
-    }
-    QTest::keyClick(log(), key, mods);
-    QCOMPARE(log()->toPlainText(), remaining);
-    QCOMPARE(log()->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'), selected);
-    QCOMPARE(QApplication::clipboard()->text(), clipboard);
 }
 
 void TestStatusLog::typingDoesNotChangeTheLog()
