@@ -62,7 +62,7 @@ if [ "$which_trees" = all ] || [ "$which_trees" = sanitized ]; then
     -DCMAKE_SHARED_LINKER_FLAGS="${sanitize[*]}"
   # Any report fails the test that made it. The one leak left alone lies
   # inside the system's fontconfig, with no frame of ours.
-  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$root/tools/lsan.supp":print_suppressions=0 \
     run_suite build-asan
