@@ -8,6 +8,7 @@
 #include "ui/Pictures.h"
 #include "ui/dialogs/LicenseView.h"
 #include "ui/main/Window1.h"
+#include "platform/TextColour.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -27,9 +28,7 @@ QLabel* blackCentredLine(const QString& text, QWidget* parent, const char* name)
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    TextColour::Set(label, QPalette::WindowText, Qt::black);
     return label;
 }
 

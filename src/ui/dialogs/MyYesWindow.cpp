@@ -4,6 +4,7 @@
 #include "platform/PictureBox.h"
 #include "ui/Pictures.h"
 #include "ui/main/Window1.h"
+#include "platform/TextColour.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -23,9 +24,7 @@ QLabel* makeLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    QPalette black = label->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(black);
+    TextColour::Set(label, QPalette::WindowText, Qt::black);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);

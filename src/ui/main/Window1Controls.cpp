@@ -6,6 +6,7 @@
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
 #include "ui/Pictures.h"
+#include "platform/TextColour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,9 +99,7 @@ QLabel* header(QWidget* parent, const char* name, const QString& text)
     header->setWordWrap(true);
     header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextSize(header, kLargeText);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::WindowText, kHeaderColour);
-    header->setPalette(palette);
+    TextColour::Set(header, QPalette::WindowText, kHeaderColour);
     return header;
 }
 
