@@ -1,9 +1,9 @@
 #include "config/ProgressWin.h"
 
 #include "platform/ControlEvents.h"
+#include "platform/TextColour.h"
 #include "ui/LogEditing.h"
 #include "platform/TextArea.h"
-#include "platform/TextColour.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

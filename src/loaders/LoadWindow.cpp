@@ -4,10 +4,10 @@
 #include "platform/TextArea.h"
 #include "platform/Clock.h"
 #include "platform/DesignLayout.h"
+#include "platform/TextColour.h"
 #include "platform/WindowPlacement.h"
 #include "ui/LogEditing.h"
 #include "ui/main/Window1.h"
-#include "platform/TextColour.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

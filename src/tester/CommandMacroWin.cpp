@@ -2,9 +2,9 @@
 
 #include "platform/ControlEvents.h"
 #include "platform/DesignLayout.h"
+#include "platform/TextColour.h"
 #include "ui/main/MenuBar1.h"
 #include "ui/main/Window1.h"
-#include "platform/TextColour.h"
 
 #include <QApplication>
 #include <QClipboard>

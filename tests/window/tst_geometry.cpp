@@ -1,7 +1,6 @@
 #include "TestStartup.h"
 
 #include "app/App.h"
-#include "app/EasyPrefs.h"
 #include "app/Globals.h"
 #include "platform/Clock.h"
 #include "config/ConfigProgress.h"
@@ -10,13 +9,11 @@
 #include "ui/dialogs/LicenseView.h"
 #include "ui/main/Window1.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {

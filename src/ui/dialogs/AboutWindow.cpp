@@ -4,11 +4,11 @@
 #include "app/Globals.h"
 #include "platform/DesignLayout.h"
 #include "platform/PictureBox.h"
+#include "platform/TextColour.h"
 #include "platform/WindowPlacement.h"
 #include "ui/Pictures.h"
 #include "ui/dialogs/LicenseView.h"
 #include "ui/main/Window1.h"
-#include "platform/TextColour.h"
 
 #include <QApplication>
 #include <QGroupBox>

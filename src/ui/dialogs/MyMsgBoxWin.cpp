@@ -1,8 +1,8 @@
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 #include "platform/PictureBox.h"
-#include "ui/Pictures.h"
 #include "platform/TextColour.h"
+#include "ui/Pictures.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 
 #include "platform/DesignLayout.h"
 #include "platform/PictureBox.h"
+#include "platform/TextColour.h"
 #include "ui/Pictures.h"
 #include "ui/main/Window1.h"
-#include "platform/TextColour.h"
 
 #include <QEvent>
 #include <QGroupBox>

@@ -5,8 +5,8 @@
 #include "platform/ProgramRunner.h"
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
-#include "ui/Pictures.h"
 #include "platform/TextColour.h"
+#include "ui/Pictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
