@@ -127,6 +127,7 @@ void LoadWindow::Event_Open()
     WindowPlacement::CentreOver(this, main);
     const int left = int(main->width() / 2.0 + main->x() - width() / 2.0);
     move(left, y() + kBelowCentre);
+    WindowPlacement::KeepOnScreen(this, main);
     Globals::m_loadingfirmware = true;
     Timer1->setSingleShot(true);
     Timer1->start();
