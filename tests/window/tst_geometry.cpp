@@ -43,6 +43,20 @@ bool onScreen(const QRect& frame, const QRect& area)
     return across && down;
 }
 
+QString placeText(const QString& window, const QRect& frame, const QRect& area)
+{
+    return QStringLiteral("%1 at %2,%3 %4x%5 in %6,%7 %8x%9")
+        .arg(window)
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height());
+}
+
 QRect availableArea(const QWidget* w)
 {
     const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -162,16 +176,7 @@ void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen()
     LicenseView* viewer = LicenseView::existing();
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
-    QVERIFY2(onScreen(viewer->frameGeometry(), area),
-             qPrintable(QStringLiteral("viewer at %1,%2 %3x%4 outside %5,%6 %7x%8")
-                            .arg(viewer->frameGeometry().x())
-                            .arg(viewer->frameGeometry().y())
-                            .arg(viewer->frameGeometry().width())
-                            .arg(viewer->frameGeometry().height())
-                            .arg(area.x())
-                            .arg(area.y())
-                            .arg(area.width())
-                            .arg(area.height())));
+    QVERIFY2(onScreen(viewer->frameGeometry(), area), qPrintable(placeText("viewer", viewer->frameGeometry(), area)));
 }
 
 void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen_data()
@@ -215,12 +220,7 @@ void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen()
         w->EditMacrosButton_Action();
         QVERIFY(driver.acted());
     }
-    QVERIFY2(onScreen(frame, area), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
-                                                  .arg(window)
-                                                  .arg(frame.x())
-                                                  .arg(frame.y())
-                                                  .arg(frame.width())
-                                                  .arg(frame.height())));
+    QVERIFY2(onScreen(frame, area), qPrintable(placeText(window, frame, area)));
 }
 
 int main(int argc, char** argv)
