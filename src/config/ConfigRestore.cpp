@@ -72,6 +72,9 @@ void reportFailedWrite(const QString& reply, int page, int offset)
     progress()->SetActivityLog(line);
     progress()->SetActivityLog(advice);
     Globals::SetStatusText(line + u' ' + advice, false);
+    // Without verbose logging the progress window closes and the status log
+    // may sit on a page not in front: the user must see it.
+    ConfigProgress::Message(line + QStringLiteral("\n\n") + advice);
 }
 
 bool writeImage()

@@ -1,6 +1,7 @@
 #include "config/ProgressWin.h"
 
 #include "platform/ControlEvents.h"
+#include "platform/TextColour.h"
 #include "ui/LogEditing.h"
 #include "platform/TextArea.h"
 
@@ -47,10 +48,8 @@ void ProgressWin::CreateControls()
     ActivityLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ActivityLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ActivityLog->setTabChangesFocus(false);
-    QPalette colours = ActivityLog->palette();
-    colours.setColor(QPalette::Text, Qt::black);
-    colours.setColor(QPalette::Base, Qt::white);
-    ActivityLog->setPalette(colours);
+    TextColour::Set(ActivityLog, QPalette::Text, Qt::black);
+    TextColour::Set(ActivityLog, QPalette::Base, Qt::white);
     connect(ActivityLog, &QTextEdit::textChanged, this, &ProgressWin::ActivityLog_TextChange);
     // The handler itself lets keys without the shortcut key pass.
     LogEditing::Bind(

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalBlocker>
 
 namespace {
 constexpr int kPortMenuHeight = 30;
@@ -28,8 +29,17 @@ void Window1::SerialPortMenu_Open()
 
 void Window1::SerialPortMenu_Change()
 {
-    if (mStartup)
+    if (mStartup) {
+        m_portMenuRow = SerialPortMenu->currentIndex();
         return;
+    }
+    // A transfer holds Serial1: closing or reassigning it would cut it off.
+    if (RefuseWhileBusy()) {
+        const QSignalBlocker quiet(SerialPortMenu);
+        SerialPortMenu->setCurrentIndex(m_portMenuRow);
+        return;
+    }
+    m_portMenuRow = SerialPortMenu->currentIndex();
     if (Globals::m_PortCheck) {
         PortCheck->setChecked(false);
         Globals::m_PortCheck = false;
@@ -71,6 +81,11 @@ static void openTypedPort(Window1* w)
 
 void Window1::PortCheck_Action()
 {
+    if (RefuseWhileBusy()) {
+        const QSignalBlocker quiet(PortCheck);
+        PortCheck->setChecked(!PortCheck->isChecked());
+        return;
+    }
     Globals::m_PortCheck = PortCheck->isChecked();
     if (PortCheck->isChecked() && !mStartup)
         openTypedPort(this);
@@ -80,6 +95,12 @@ void Window1::PortCheck_Action()
 
 void Window1::PortField_TextChange()
 {
+    // Refused edits leave the field as it was, so leaving it acts on nothing.
+    if (PortField->text() != Globals::m_PortField && RefuseWhileBusy()) {
+        const QSignalBlocker quiet(PortField);
+        PortField->setText(Globals::m_PortField);
+        return;
+    }
     Globals::m_PortField = PortField->text();
     bPortFieldChange = true;
 }
@@ -87,6 +108,9 @@ void Window1::PortField_TextChange()
 void Window1::PortField_LostFocus()
 {
     if (!bPortFieldChange)
+        return;
+    // The mark stays: the first leave after the transfer acts on the edit.
+    if (RefuseWhileBusy())
         return;
     if (PortCheck->isChecked() && !mStartup) {
         // An empty field keeps the mark, so the next edit is still acted on.
@@ -101,6 +125,8 @@ void Window1::PortField_LostFocus()
 
 void Window1::RefreshPortButton_Action()
 {
+    if (RefuseWhileBusy())
+        return;
     mStartup = true;
     SerialPortMenu->clear();
     for (const SerialPort::PortEntry& port : SerialPort::systemPorts())

@@ -4,6 +4,7 @@
 #include "platform/TextArea.h"
 #include "platform/Clock.h"
 #include "platform/DesignLayout.h"
+#include "platform/TextColour.h"
 #include "platform/WindowPlacement.h"
 #include "ui/LogEditing.h"
 #include "ui/main/Window1.h"
@@ -60,10 +61,8 @@ void LoadWindow::_CreateControls0()
     ActivityLog->setLineWrapMode(QTextEdit::NoWrap);
     ActivityLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ActivityLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette colours = ActivityLog->palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Text, Qt::black);
-    ActivityLog->setPalette(colours);
+    TextColour::Set(ActivityLog, QPalette::Base, Qt::white);
+    TextColour::Set(ActivityLog, QPalette::Text, Qt::black);
     m_layout->place(ActivityLog, QRect(20, 23, 460, 162), Lock::Left | Lock::Top);
     connect(ActivityLog, &QTextEdit::textChanged, this, &LoadWindow::ActivityLog_TextChange);
     LogEditing::Bind(
@@ -128,6 +127,7 @@ void LoadWindow::Event_Open()
     WindowPlacement::CentreOver(this, main);
     const int left = int(main->width() / 2.0 + main->x() - width() / 2.0);
     move(left, y() + kBelowCentre);
+    WindowPlacement::KeepOnScreen(this, main);
     Globals::m_loadingfirmware = true;
     Timer1->setSingleShot(true);
     Timer1->start();

@@ -1,7 +1,9 @@
 #include "platform/ProgramRunner.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 ProgramRunner::ProgramRunner(QObject* parent) : QObject(parent) {}
 
@@ -29,7 +31,12 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
             return;
         }
         m_process->closeWriteChannel();
-        m_process->waitForFinished(m_timeoutMs > 0 ? m_timeoutMs : -1);
+        waitForEnd();
+        if (!m_process) {
+            // Closed from an event handled while it ran.
+            m_exitCode = -1;
+            return;
+        }
         collect();
         m_exitCode = (m_process->exitStatus() == QProcess::NormalExit && m_process->state() == QProcess::NotRunning)
                          ? m_process->exitCode() : -1;
@@ -50,6 +57,22 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
     });
     m_process->start();
     m_process->closeWriteChannel();
+}
+
+void ProgramRunner::waitForEnd()
+{
+    // A server can keep curl waiting for tens of seconds: the windows paint
+    // and answer meanwhile, and the caller's busy mark keeps other tasks out.
+    QEventLoop waiting;
+    connect(m_process, &QProcess::finished, &waiting, &QEventLoop::quit);
+    connect(m_process, &QObject::destroyed, &waiting, &QEventLoop::quit);
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &waiting, &QEventLoop::quit);
+    if (m_timeoutMs > 0)
+        limit.start(m_timeoutMs);
+    if (m_process->state() != QProcess::NotRunning)
+        waiting.exec();
 }
 
 void ProgramRunner::collect()

@@ -23,8 +23,9 @@ public:
     void setTimeout(int ms) { m_timeoutMs = ms; }
     int timeout() const { return m_timeoutMs; }
 
-    // Synchronous: returns when the program has ended; Result() and
-    // ErrorCode() then hold its whole output and exit code.
+    // Synchronous: returns when the program has ended, handling events
+    // meanwhile; Result() and ErrorCode() then hold its whole output and
+    // exit code.
     // Asynchronous: returns at once; output comes with DataAvailable.
     void Execute(const QString& program, const QStringList& arguments,
                  const QString& workingDirectory = QString());
@@ -47,6 +48,8 @@ signals:
     void DataAvailable();
 
 private:
+    // Until the program has ended or the time-out has passed, events go on.
+    void waitForEnd();
     void collect();
 
     QProcess* m_process = nullptr;

@@ -61,8 +61,13 @@ void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 {
     const QRect frame = expectedFrame(window, besideWindow);
     const QRect area = availableAreaAt(frame.center());
-    if (!area.isNull())
-        window->move(insideArea(frame, area));
+    if (area.isNull())
+        return;
+    // A move places the frame: a window placed by its content area and
+    // already inside stays exactly where it was put.
+    const QPoint inside = insideArea(frame, area);
+    if (inside != frame.topLeft())
+        window->move(inside);
 }
 
 }

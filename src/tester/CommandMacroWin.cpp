@@ -2,6 +2,7 @@
 
 #include "platform/ControlEvents.h"
 #include "platform/DesignLayout.h"
+#include "platform/TextColour.h"
 #include "ui/main/MenuBar1.h"
 #include "ui/main/Window1.h"
 
@@ -38,9 +39,7 @@ QLabel* heading(QWidget* parent, const char* name, const QString& text)
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAutoFillBackground(true);
-    QPalette black = label->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(black);
+    TextColour::Set(label, QPalette::WindowText, Qt::black);
     return label;
 }
 
@@ -49,10 +48,8 @@ QLineEdit* textField(QWidget* parent, const char* name, int index)
     auto* field = new QLineEdit(parent);
     field->setObjectName(QLatin1String(name));
     field->setProperty("index", index);
-    QPalette colours = field->palette();
-    colours.setColor(QPalette::Text, Qt::black);
-    colours.setColor(QPalette::Base, Qt::white);
-    field->setPalette(colours);
+    TextColour::Set(field, QPalette::Text, Qt::black);
+    TextColour::Set(field, QPalette::Base, Qt::white);
     return field;
 }
 

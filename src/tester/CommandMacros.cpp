@@ -3,6 +3,7 @@
 
 #include "platform/TextArea.h"
 #include "platform/SerialPort.h"
+#include "platform/WindowPlacement.h"
 #include "tester/CommandMacroWin.h"
 #include "tester/MacroSettings.h"
 #include "tester/TerminalEcho.h"
@@ -47,5 +48,6 @@ void Window1::EditMacrosButton_Action()
     const QRect main = geometry();
     const int left = int(main.left() + main.width() / 2.0 - editor->width() / 2.0);
     editor->setGeometry(left, main.top() + kEditorBelowMainTop, editor->width(), editor->height());
+    WindowPlacement::KeepOnScreen(editor, this);
     editor->exec();
 }

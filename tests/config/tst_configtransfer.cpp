@@ -654,16 +654,20 @@ void TestConfigTransfer::nameMustEndInQ9Config()
 void TestConfigTransfer::writeTheQ9DoesNotTakeEndsTheRestore_data()
 {
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("verbose");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("refused") << true << "The Q9 refused the write of page 2, offset 64.";
-    QTest::newRow("no answer") << false << "The Q9 did not answer the write of page 2, offset 64.";
+    QTest::newRow("refused") << true << false << "The Q9 refused the write of page 2, offset 64.";
+    QTest::newRow("no answer") << false << false << "The Q9 did not answer the write of page 2, offset 64.";
+    QTest::newRow("refused, verbose") << true << true << "The Q9 refused the write of page 2, offset 64.";
+    QTest::newRow("no answer, verbose") << false << true << "The Q9 did not answer the write of page 2, offset 64.";
 }
 
 void TestConfigTransfer::writeTheQ9DoesNotTakeEndsTheRestore()
 {
     QFETCH(bool, refused);
+    QFETCH(bool, verbose);
     QFETCH(QString, reason);
-    Globals::m_Verbose = true;   // keeps the progress log to look at
+    Globals::m_Verbose = verbose;   // verbose keeps the progress log to look at
     QVERIFY(writeFile("good.Q9Config", fileOf(linesFor(pattern()))));
     m_sim->withConfigMemory([&](ConfigMemory& m) {
         if (refused)
@@ -671,14 +675,21 @@ void TestConfigTransfer::writeTheQ9DoesNotTakeEndsTheRestore()
         else
             m.setSilentFrom(2, 64);
     });
-    restore(path("good.Q9Config"));
+    QStringList boxes;
+    press(w()->RestoreConfigButton, {choose(path("good.Q9Config")), answer(QMessageBox::Ok, &boxes)});
 
     const QString advice = "Please restore the configuration again.";
+    // Told where the user looks, whichever page is in front and whether or not the log stays.
+    QCOMPARE(boxes, QStringList{reason + "\n\n" + advice});
     QCOMPARE(logLines().mid(logLines().size() - 2), (QStringList{reason + ' ' + advice, "Configuration was not restored"}));
-    const QStringList progress = ProgressWin::existing()->ActivityLog->toPlainText().split(u'\n');
-    QVERIFY(progress.contains(reason));
-    QVERIFY(progress.contains(advice));
-    QVERIFY(!progress.contains("Waiting 20 seconds while Resetting MCU"));
+    if (verbose) {
+        const QStringList progress = ProgressWin::existing()->ActivityLog->toPlainText().split(u'\n');
+        QVERIFY(progress.contains(reason));
+        QVERIFY(progress.contains(advice));
+        QVERIFY(!progress.contains("Waiting 20 seconds while Resetting MCU"));
+    } else {
+        QTRY_VERIFY(!ProgressWin::existing());
+    }
     // Nothing after the block that failed, and no restart.
     const QByteArrayList writes = heard("#EW");
     QCOMPARE(writes.size(), 2 * 8 + 3);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QThread>
 
 class TestPlatform : public QObject {
@@ -37,6 +38,8 @@ private slots:
 
     // External programs.
     void synchronousRunMergesOutputInOrder();
+    void synchronousRunHandlesEventsWhileItWaits_data();
+    void synchronousRunHandlesEventsWhileItWaits();
     void argumentsReachTheProgramUnchanged();
     void missingProgramReportsFailure();
     void asynchronousRunDeliversOutputAndEnds();
@@ -293,6 +296,39 @@ void TestPlatform::synchronousRunMergesOutputInOrder()
     QCOMPARE(runner.Result(), QString("one\ntwo\nthree\n"));
     QCOMPARE(runner.ErrorCode(), 9);
     QVERIFY(!runner.IsRunning());
+}
+
+void TestPlatform::synchronousRunHandlesEventsWhileItWaits_data()
+{
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no time-out: waits for the end") << 0 << "before\nafter\n" << 3;
+    QTest::newRow("time-out before the end") << 150 << "before\n" << -1;
+}
+
+void TestPlatform::synchronousRunHandlesEventsWhileItWaits()
+{
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    ProgramRunner runner;
+    runner.setMode(ProgramRunner::Mode::Synchronous);
+    runner.setTimeout(timeoutMs);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    QElapsedTimer t;
+    t.start();
+    runner.Execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo before; sleep 0.4; echo after; exit 3")});
+    const qint64 waited = t.elapsed();
+    QCOMPARE(runner.Result(), output);
+    QCOMPARE(runner.ErrorCode(), exitCode);
+    QVERIFY2(timeoutMs ? waited < 400 : waited >= 400, qPrintable(QString::number(waited)));
+    // A tick each 10 ms of the wait, of which a quarter is enough; none if it blocked.
+    QVERIFY2(ticks >= int(waited / 40), qPrintable(QString::number(ticks)));
+    runner.Close();
 }
 
 void TestPlatform::argumentsReachTheProgramUnchanged()

@@ -2,7 +2,9 @@
 #include "ModalDriver.h"
 #include "RawPty.h"
 
+#include "app/BusyGuard.h"
 #include "app/Globals.h"
+#include "platform/Beep.h"
 #include "platform/SerialPort.h"
 #include "ui/main/Window1.h"
 
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTest>
 
 // The Port page as the device owner uses it, with pseudo-terminals standing
@@ -34,6 +37,8 @@ private slots:
     void refreshWithNoChosenRowOpensNothing();
     void refreshAfterThePortListShrankChoosesNothing();
     void duringStartUpAChoiceDoesNothing();
+    void controlsRefuseWhileATransferRuns_data();
+    void controlsRefuseWhileATransferRuns();
 
 private:
     Window1* w() const { return Window1::instance(); }
@@ -43,11 +48,13 @@ private:
     QStringList messagesDuring(const std::function<void()>& action);
 
     std::unique_ptr<RawPty> m_a, m_b;
+    int m_beeps = 0;
 };
 
 void TestPortSelection::initTestCase()
 {
     QVERIFY(TestStartup::prepare());
+    Beep::setObserverForTests([this] { ++m_beeps; });
 }
 
 void TestPortSelection::init()
@@ -69,6 +76,8 @@ void TestPortSelection::init()
 
 void TestPortSelection::cleanup()
 {
+    if (BusyGuard::IsBusy())
+        BusyGuard::End();
     w()->Serial1->close();
     SerialPort::clearExtraPorts();
 }
@@ -258,6 +267,61 @@ void TestPortSelection::duringStartUpAChoiceDoesNothing()
     QCOMPARE(whoHears(), QString("closed"));
     QCOMPARE(w()->m_Port, qint64(-1));
     QCOMPARE(w()->m_PortName, QString());
+}
+
+void TestPortSelection::controlsRefuseWhileATransferRuns_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("port menu") << "port menu";
+    QTest::newRow("typed-port box") << "typed-port box";
+    QTest::newRow("typed-port field") << "typed-port field";
+    QTest::newRow("Refresh Port List") << "Refresh Port List";
+}
+
+void TestPortSelection::controlsRefuseWhileATransferRuns()
+{
+    QFETCH(QString, control);
+    // The typed port waits in the field; A is the port the transfer uses.
+    w()->PortField->setText(control == "typed-port field" ? "" : m_b->slavePath());
+    w()->PortField_LostFocus();
+    w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));
+    if (control == "typed-port field")
+        w()->PortCheck->setChecked(true);   // empty field: A stays open
+    QCOMPARE(whoHears(), QString("A"));
+    const int row = w()->SerialPortMenu->currentIndex();
+    const int rows = w()->SerialPortMenu->count();
+    const bool boxChecked = w()->PortCheck->isChecked();
+    const QString field = w()->PortField->text();
+    w()->StatusField->clear();
+    m_beeps = 0;
+
+    QVERIFY(BusyGuard::Begin("the screen capture"));
+    const QStringList messages = messagesDuring([&] {
+        if (control == "port menu") {
+            w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterB"));
+        } else if (control == "typed-port box") {
+            w()->PortCheck->click();
+        } else if (control == "typed-port field") {
+            QTest::keyClicks(w()->PortField, m_b->slavePath());
+            w()->PortField_LostFocus();
+        } else {
+            SerialPort::clearExtraPorts();   // the list would shrink and lose A
+            w()->RefreshPortButton->click();
+        }
+    });
+    QVERIFY(messages.isEmpty());
+    // The transfer's port is untouched, the user is told why, and each control shows what it showed.
+    QCOMPARE(whoHears(), QString("A"));
+    QVERIFY(m_beeps >= 1);
+    QCOMPARE(w()->StatusField->toPlainText().split(u'\n', Qt::SkipEmptyParts).last().mid(9),
+             QString("Please wait until the screen capture has finished."));
+    QCOMPARE(w()->SerialPortMenu->currentIndex(), row);
+    QCOMPARE(w()->SerialPortMenu->count(), rows);
+    QCOMPARE(w()->PortCheck->isChecked(), boxChecked);
+    QCOMPARE(w()->PortField->text(), field);
+    QCOMPARE(Globals::m_PortField, field);
+    QCOMPARE(w()->m_PortName, QString("q9adapterA"));
+    BusyGuard::End();
 }
 
 QTEST_MAIN(TestPortSelection)

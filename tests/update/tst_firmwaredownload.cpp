@@ -88,6 +88,8 @@ private slots:
     void newerFilesAreFetchedWithTheNotes();
     void hostileNamesAreNeverFetched();
     void slowListingStillGivesTheFirstName();
+    void windowAnswersWhileTheServerIsListed_data();
+    void windowAnswersWhileTheServerIsListed();
     void serverDownEndsTheDownload();
     void brokenTransferKeepsOnlyWholeFiles_data();
     void brokenTransferKeepsOnlyWholeFiles();
@@ -390,6 +392,47 @@ void TestFirmwareDownload::slowListingStillGivesTheFirstName()
 
     QCOMPARE(m_server->retrieved(), (QStringList{"q9m0200.hex", "q9f00_0200.bin", kNotes}));
     QCOMPARE(logLines(), expectedLog({"q9m0200.hex", "q9f00_0200.bin", kNotes}, "Copied 3 files from Vantrell."));
+}
+
+void TestFirmwareDownload::windowAnswersWhileTheServerIsListed_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("nothing pressed") << QString();
+    QTest::newRow("Check Versions Now") << "GetRevButton";
+    QTest::newRow("second download") << "CopyNewFilesButton";
+}
+
+void TestFirmwareDownload::windowAnswersWhileTheServerIsListed()
+{
+    QFETCH(QString, action);
+    serve(namesOnly({"q9m0200.hex", kNotes}), {"--listing-delay", "1.5"});
+    keep({"q9m0100.hex", kNotes});
+
+    // A timer of the window's own keeps firing while the server has not answered yet.
+    int ticksWhileListing = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (!w()->bGettingDIR || !w()->MyShell->IsRunning())
+            return;
+        ++ticksWhileListing;
+        if (ticksWhileListing == 5 && action == "CopyNewFilesButton")
+            w()->CopyNewFilesButton_Action();   // disabled; its handler still refuses
+        else if (ticksWhileListing == 5 && !action.isEmpty())
+            w()->findChild<QPushButton*>(action)->click();
+    });
+    tick.start(20);
+    w()->CopyNewFilesButton->click();
+    tick.stop();
+
+    // 1.5 s of waiting at 20 ms a tick; a frozen window counts none.
+    QVERIFY2(ticksWhileListing >= 20, qPrintable(QString::number(ticksWhileListing)));
+    QStringList lines = logLines();
+    QCOMPARE(lines.count(kRefused), action.isEmpty() ? 0 : 1);
+    QCOMPARE(m_events, action.isEmpty() ? QStringList() : QStringList{"beep"});
+    lines.removeAll(kRefused);
+    // The listing's result is the same as without the wait.
+    QCOMPARE(lines.join('\n'), expectedLog({"q9m0200.hex", kNotes}, "Copied 2 files from Vantrell.").join('\n'));
+    QCOMPARE(m_server->requests().count("NLST /Q9/firmware"), 1);
 }
 
 // ---- failures ----

@@ -1,23 +1,23 @@
+#include "ModalDriver.h"
 #include "TestStartup.h"
 
 #include "app/App.h"
-#include "app/EasyPrefs.h"
 #include "app/Globals.h"
 #include "platform/Clock.h"
 #include "config/ConfigProgress.h"
 #include "config/ProgressWin.h"
+#include "loaders/LoadWindow.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/LicenseView.h"
 #include "ui/main/Window1.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +31,30 @@ QString savedValue(const QString& key)
         if (QString::fromUtf8(lines[i]) == key)
             return QString::fromUtf8(lines[i + 1]);
     return QStringLiteral("<no %1>").arg(key);
+}
+
+// Inside area; a window larger than the area starts at its left or top edge.
+bool onScreen(const QRect& frame, const QRect& area)
+{
+    const bool across = frame.width() > area.width() ? frame.left() == area.left()
+                                                     : frame.left() >= area.left() && frame.right() <= area.right();
+    const bool down = frame.height() > area.height() ? frame.top() == area.top()
+                                                     : frame.top() >= area.top() && frame.bottom() <= area.bottom();
+    return across && down;
+}
+
+QString placeText(const QString& window, const QRect& frame, const QRect& area)
+{
+    return QStringLiteral("%1 at %2,%3 %4x%5 in %6,%7 %8x%9")
+        .arg(window)
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(area.x())
+        .arg(area.y())
+        .arg(area.width())
+        .arg(area.height());
 }
 
 QRect availableArea(const QWidget* w)
@@ -53,7 +77,8 @@ private slots:
     void startAndQuitKeepsTheMainWindowSize();
     void windowOpenedOverAnotherStaysOnTheScreen_data();
     void windowOpenedOverAnotherStaysOnTheScreen();
-    void progressWindowBelowTheMainWindowStaysOnTheScreen();
+    void windowBesideTheMainWindowStaysOnTheScreen_data();
+    void windowBesideTheMainWindowStaysOnTheScreen();
 
 private:
     Window1* startProgram()
@@ -72,11 +97,11 @@ void TestGeometry::initTestCase()
 
 void TestGeometry::cleanup()
 {
-    for (QWidget* w : {static_cast<QWidget*>(ProgressWin::existing()), static_cast<QWidget*>(LicenseView::existing()), static_cast<QWidget*>(AboutWindow::existing()),
+    for (QWidget* w : {static_cast<QWidget*>(LoadWindow::existing()), static_cast<QWidget*>(ProgressWin::existing()), static_cast<QWidget*>(LicenseView::existing()), static_cast<QWidget*>(AboutWindow::existing()),
                        static_cast<QWidget*>(Window1::existing())})
         if (w)
             w->close();
-    QTRY_VERIFY(!ProgressWin::existing() && !LicenseView::existing() && !AboutWindow::existing() && !Window1::existing());
+    QTRY_VERIFY(!LoadWindow::existing() && !ProgressWin::existing() && !LicenseView::existing() && !AboutWindow::existing() && !Window1::existing());
 }
 
 void TestGeometry::startAndQuitKeepsTheMainWindowSize_data()
@@ -151,33 +176,51 @@ void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen()
     LicenseView* viewer = LicenseView::existing();
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
-    QVERIFY2(area.contains(viewer->frameGeometry()),
-             qPrintable(QStringLiteral("viewer at %1,%2 %3x%4 outside %5,%6 %7x%8")
-                            .arg(viewer->frameGeometry().x())
-                            .arg(viewer->frameGeometry().y())
-                            .arg(viewer->frameGeometry().width())
-                            .arg(viewer->frameGeometry().height())
-                            .arg(area.x())
-                            .arg(area.y())
-                            .arg(area.width())
-                            .arg(area.height())));
+    QVERIFY2(onScreen(viewer->frameGeometry(), area), qPrintable(placeText("viewer", viewer->frameGeometry(), area)));
 }
 
-void TestGeometry::progressWindowBelowTheMainWindowStaysOnTheScreen()
+void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen_data()
 {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("progress window") << "progress window";
+    QTest::newRow("load window") << "load window";
+    QTest::newRow("macro editor") << "macro editor";
+}
+
+void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen()
+{
+    QFETCH(QString, window);
     QVERIFY(TestStartup::prepare());
     Window1* w = Window1::instance();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QRect area = availableArea(w);
-    // The progress window opens below the main window's top: here below the screen.
+    // These windows open below the main window's top or right of its left
+    // edge: with the main window in the screen's bottom right corner, beyond it.
     const QPoint place(area.right() - w->frameGeometry().width() + 1, area.bottom() - 100);
     w->move(place);
     QTRY_COMPARE(w->pos(), place);
 
-    ProgressWin* progress = ConfigProgress::Begin(QStringLiteral("Saving"), QStringLiteral("Save"));
-    QVERIFY(QTest::qWaitForWindowExposed(progress));
-    QVERIFY(area.contains(progress->frameGeometry()));
+    QRect frame;
+    if (window == "progress window") {
+        ProgressWin* progress = ConfigProgress::Begin(QStringLiteral("Saving"), QStringLiteral("Save"));
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+        frame = progress->frameGeometry();
+    } else if (window == "load window") {
+        LoadWindow* load = LoadWindow::instance();
+        load->Timer1->stop();   // its place only: no load starts
+        load->show();
+        QVERIFY(QTest::qWaitForWindowExposed(load));
+        frame = load->frameGeometry();
+    } else {
+        ModalDriver driver(ModalDriver::Modal, [&frame](QWidget* editor) {
+            frame = editor->frameGeometry();
+            editor->close();
+        });
+        w->EditMacrosButton_Action();
+        QVERIFY(driver.acted());
+    }
+    QVERIFY2(onScreen(frame, area), qPrintable(placeText(window, frame, area)));
 }
 
 int main(int argc, char** argv)

@@ -122,7 +122,8 @@ void TestMenus::itemsAsBuilt_data()
                                       << false << false;
     QTest::newRow("HelpAboutQ9Util") << "HelpAboutQ9Util" << "About Q9 Utility..." << QKeySequence() << false
                                      << false;
-    QTest::newRow("UntitledSeparator") << "UntitledSeparator" << "-" << QKeySequence() << false << true;
+    // A separator is a line: a caption would be drawn beside it on some styles.
+    QTest::newRow("UntitledSeparator") << "UntitledSeparator" << "" << QKeySequence() << false << true;
     QTest::newRow("BrowserHelp") << "BrowserHelp" << "Open Help In Browser" << QKeySequence() << false << false;
 }
 

@@ -118,7 +118,12 @@ void TestTabSwitch::captureEstimateForTheSensedRate()
         const bool chosen = i == highlighted;
         QCOMPARE(estimate->isEnabled(), chosen);
         QCOMPARE(estimate->font().bold(), chosen);
-        QCOMPARE(estimate->palette().color(QPalette::WindowText), chosen ? QColor(0, 0, 208) : QColor(Qt::black));
+        const QColor set = chosen ? QColor(0, 0, 208) : QColor(Qt::black);
+        QCOMPARE(estimate->palette().color(QPalette::Active, QPalette::WindowText), set);
+        QCOMPARE(estimate->palette().color(QPalette::Inactive, QPalette::WindowText), set);
+        // What the user sees on a disabled estimate: the style's disabled text, not the set colour.
+        if (!chosen)
+            QVERIFY(estimate->palette().color(QPalette::WindowText) != set);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "platform/DesignLayout.h"
 #include "platform/PictureBox.h"
+#include "platform/TextColour.h"
 #include "platform/WindowPlacement.h"
 #include "ui/Pictures.h"
 #include "ui/dialogs/LicenseView.h"
@@ -27,9 +28,7 @@ QLabel* blackCentredLine(const QString& text, QWidget* parent, const char* name)
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    TextColour::Set(label, QPalette::WindowText, Qt::black);
     return label;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs/MyMsgBoxWin.h"
 
 #include "platform/PictureBox.h"
+#include "platform/TextColour.h"
 #include "ui/Pictures.h"
 
 #include <QLabel>
@@ -38,9 +39,7 @@ void MyMsgBoxWin::CreateControls()
     QFont bold = MyMsgBoxText->font();
     bold.setBold(true);
     MyMsgBoxText->setFont(bold);
-    QPalette black = MyMsgBoxText->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    MyMsgBoxText->setPalette(black);
+    TextColour::Set(MyMsgBoxText, QPalette::WindowText, Qt::black);
     MyMsgBoxText->setWordWrap(true);
     MyMsgBoxText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     MyMsgBoxText->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 
 #include "platform/DesignLayout.h"
 #include "platform/PictureBox.h"
+#include "platform/TextColour.h"
 #include "ui/Pictures.h"
 #include "ui/main/Window1.h"
 
@@ -17,15 +18,15 @@ using Lock = DesignLayout::Lock;
 
 constexpr QSize kDesignSize(509, 185);
 constexpr int kButtonHeight = 25;
-constexpr int kQuestionPointSize = 14;
+// The design's text size 14, in pixels like the main window's 12: at 14
+// points the two lines of a question wrap to three and the last is cut off.
+constexpr int kQuestionTextSize = 14;
 
 QLabel* makeLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    QPalette black = label->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(black);
+    TextColour::Set(label, QPalette::WindowText, Qt::black);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
@@ -74,7 +75,7 @@ void MyYesWindow::_CreateControls0()
 
     LabelText = makeLabel(GroupBox1, "LabelText");
     QFont question = LabelText->font();
-    question.setPointSize(kQuestionPointSize);
+    question.setPixelSize(kQuestionTextSize);
     question.setBold(true);
     LabelText->setFont(question);
     m_layout->place(LabelText, QRect(80, 39, 410, 48), Lock::Left | Lock::Top);

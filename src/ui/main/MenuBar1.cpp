@@ -71,7 +71,8 @@ void MenuBar1::Untitled2()
     // Stays in the Help menu: this platform has no application menu.
     addNamedItem(help, QStringLiteral("HelpAboutQ9Util"), QStringLiteral("About Q9 Utility..."), QString(), true,
                  QAction::AboutRole);
-    QAction* separator = addNamedItem(help, QStringLiteral("UntitledSeparator"), QStringLiteral("-"), QString(), true);
+    // A separator carries no text: styles draw a caption beside its line.
+    QAction* separator = addNamedItem(help, QStringLiteral("UntitledSeparator"), QString(), QString(), true);
     separator->setSeparator(true);
     addNamedItem(help, QStringLiteral("BrowserHelp"), QStringLiteral("Open Help In Browser"), QString(), true);
 }

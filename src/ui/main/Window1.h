@@ -340,6 +340,8 @@ private:
     bool m_startupFinished = false;
     QHash<QString, bool (Window1::*)()> m_menuHandlers;
     DesignLayout* m_layout = nullptr;
+    // The port menu's row as last taken, to put back a choice refused while busy.
+    int m_portMenuRow = -1;
 
     std::array<QPushButton*, kCommandMacroButtonCount> m_CommandMacroButton{};
     std::array<QLabel*, kImageTimeEstimateCount> m_imageTimeEstimate{};

@@ -5,6 +5,7 @@
 #include "platform/ProgramRunner.h"
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
+#include "platform/TextColour.h"
 #include "ui/Pictures.h"
 
 #include <QCheckBox>
@@ -98,9 +99,7 @@ QLabel* header(QWidget* parent, const char* name, const QString& text)
     header->setWordWrap(true);
     header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextSize(header, kLargeText);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::WindowText, kHeaderColour);
-    header->setPalette(palette);
+    TextColour::Set(header, QPalette::WindowText, kHeaderColour);
     return header;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Globals.h"
 #include "platform/TabPanel.h"
+#include "platform/TextColour.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,9 +22,7 @@ void setLook(QLabel* label, bool bold, const QColor& colour)
     QFont font = label->font();
     font.setBold(bold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    TextColour::Set(label, QPalette::WindowText, colour);
 }
 }
 
