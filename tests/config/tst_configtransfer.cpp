@@ -810,7 +810,8 @@ void TestConfigTransfer::unplugMidTransferEndsItAsFailed_data()
     QTest::newRow("save over a file kept") << true << true << QByteArray("#ER034020")
                                            << "*Unable to read EEPROM address 003.064" << QStringList{notSaved};
     QTest::newRow("restore") << false << false << QByteArray("#EW024020")
-                             << QString()
+                             << "The Q9 did not answer the write of page 2, offset 64.\n\n"
+                                "Please restore the configuration again."
                              << QStringList{"The Q9 did not answer the write of page 2, offset 64. "
                                             "Please restore the configuration again.",
                                             "Configuration was not restored"};
