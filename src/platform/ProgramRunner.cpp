@@ -1,7 +1,15 @@
 #include "platform/ProgramRunner.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <algorithm>
+
+namespace {
+// A synchronous run reads its output as it comes, so that a limit can stop it.
+constexpr int kReadSliceMs = 100;
+}
 
 ProgramRunner::ProgramRunner(QObject* parent) : QObject(parent) {}
 
@@ -13,6 +21,9 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
     Close();
     m_result.clear();
     m_pending.clear();
+    m_decoder = QStringDecoder(QStringDecoder::Utf8);
+    m_outputBytes = 0;
+    m_limitReached = false;
     m_exitCode = 0;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -29,7 +40,17 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
             return;
         }
         m_process->closeWriteChannel();
-        m_process->waitForFinished(m_timeoutMs > 0 ? m_timeoutMs : -1);
+        QElapsedTimer clock;
+        clock.start();
+        while (m_process->state() != QProcess::NotRunning && !m_limitReached) {
+            const qint64 left = m_timeoutMs > 0 ? m_timeoutMs - clock.elapsed() : kReadSliceMs;
+            if (left <= 0)
+                break;
+            m_process->waitForReadyRead(int(std::min<qint64>(left, kReadSliceMs)));
+            collect();
+        }
+        if (m_limitReached)
+            m_process->waitForFinished(1000);
         collect();
         m_exitCode = (m_process->exitStatus() == QProcess::NormalExit && m_process->state() == QProcess::NotRunning)
                          ? m_process->exitCode() : -1;
@@ -56,7 +77,16 @@ void ProgramRunner::collect()
 {
     if (!m_process)
         return;
-    const QString text = QString::fromUtf8(m_process->readAll());
+    if (m_limitReached)
+        return;
+    QByteArray bytes = m_process->readAll();
+    if (m_outputLimit > 0 && m_outputBytes + bytes.size() > m_outputLimit) {
+        bytes.truncate(m_outputLimit - m_outputBytes);
+        m_limitReached = true;
+        m_process->kill();
+    }
+    m_outputBytes += bytes.size();
+    const QString text = m_decoder.decode(bytes);
     m_result += text;
     m_pending += text;
 }
