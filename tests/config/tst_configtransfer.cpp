@@ -201,11 +201,20 @@ private:
     std::thread m_thread;
 };
 
-// Real time for one test: the exchange's waits are what it measures.
-class RealTime {
+// The program's port on a bare pseudo-terminal, in real time for one test:
+// the exchange's waits are what such a test measures.
+class BareLine {
 public:
-    RealTime() : m_factor(Clock::speedup()) { Clock::setSpeedupForTests(1); }
-    ~RealTime() { Clock::setSpeedupForTests(m_factor); }
+    BareLine() : m_factor(Clock::speedup()) { Clock::setSpeedupForTests(1); }
+    ~BareLine() { Clock::setSpeedupForTests(m_factor); }
+    bool open()
+    {
+        port.assignName(pty.slavePath());
+        return pty.ok() && port.open();
+    }
+
+    RawPty pty;
+    SerialPort port;
 
 private:
     double m_factor;
@@ -353,12 +362,8 @@ QByteArrayList TestConfigTransfer::heard(const QByteArray& prefix) const
 
 void TestConfigTransfer::answerIsTakenAsSoonAsItsEndArrives()
 {
-    const RealTime realTime;
-    RawPty pty;
-    QVERIFY(pty.ok());
-    SerialPort port;
-    port.assignName(pty.slavePath());
-    QVERIFY(port.open());
+    BareLine line;
+    QVERIFY(line.open());
     const QByteArray answer = "#ER000002ABCD86;";
     // Answers whose end falls anywhere between two 10 ms looks, some in two pieces.
     QList<double> lateMs;
@@ -368,10 +373,10 @@ void TestConfigTransfer::answerIsTakenAsSoonAsItsEndArrives()
         qint64 returnedNs = 0;
         qint64 sentNs = 0;
         {
-            ThreadedDevice device(pty, delay, delay % 2 ? QByteArrayList{answer.left(7), answer.mid(7)}
+            ThreadedDevice device(line.pty, delay, delay % 2 ? QByteArrayList{answer.left(7), answer.mid(7)}
                                                         : QByteArrayList{answer},
                                   3);
-            reply = SaveRestoreQ9Config::SendCommandGetResponse(port, command);
+            reply = SaveRestoreQ9Config::SendCommandGetResponse(line.port, command);
             returnedNs = ThreadedDevice::sinceStart();
             sentNs = device.lastSentNs();
             QCOMPARE(device.finish(), command.toLatin1());
@@ -396,16 +401,12 @@ void TestConfigTransfer::exchangeGivesUpAfterItsTwoSeconds_data()
 void TestConfigTransfer::exchangeGivesUpAfterItsTwoSeconds()
 {
     QFETCH(QByteArrayList, pieces);
-    const RealTime realTime;
-    RawPty pty;
-    QVERIFY(pty.ok());
-    SerialPort port;
-    port.assignName(pty.slavePath());
-    QVERIFY(port.open());
-    ThreadedDevice device(pty, 0, pieces, 2);
+    BareLine line;
+    QVERIFY(line.open());
+    ThreadedDevice device(line.pty, 0, pieces, 2);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(SaveRestoreQ9Config::SendCommandGetResponse(port, SaveRestoreQ9Config::FormatERCommand(1, 32, 32)),
+    QCOMPARE(SaveRestoreQ9Config::SendCommandGetResponse(line.port, SaveRestoreQ9Config::FormatERCommand(1, 32, 32)),
              QString());
     // 202 waits of 10 ms, however often data came.
     const qint64 took = clock.elapsed();
