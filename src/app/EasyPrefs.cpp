@@ -29,7 +29,9 @@ QString chopLineEnd(QByteArray line)
 {
     if (line.endsWith('\n'))
         line.chop(1);
-    if (line.endsWith('\r'))
+    // An editor that doubled the carriage returns must not turn "Tab" into a
+    // second key beside the program's own: no value ends in one.
+    while (line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);
 }

@@ -1,12 +1,32 @@
 #include "app/Globals.h"
 
+#include "loaders/LoadWindow.h"
 #include "platform/TextArea.h"
 #include "ui/main/Window1.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
+
+namespace {
+// Traces come several to a block: their paints wait for the next event
+// processing that is not a trace's, in a load the block's own, so that a
+// block costs one paint of the logs and not one a line. A status line that
+// may be followed by a long wait is painted in its own call.
+void processEventsHoldingPaints(std::initializer_list<QPointer<QWidget>> windows)
+{
+    for (QWidget* held : windows)
+        if (held)
+            QCoreApplication::removePostedEvents(held, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    for (QWidget* held : windows)
+        if (held && held->isVisible())
+            QCoreApplication::postEvent(held, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+}
 
 namespace Globals {
 
@@ -21,11 +41,14 @@ void SetStatusText(const QString& text, bool verboseOnly)
     }
     if (QTextEdit* log = window->StatusField)
         TextArea::ScrollToEnd(log);
-    // A dropped line changes nothing on screen: repainting the whole window
-    // for it would cost every firmware block two repaints for nothing.
-    if (shown)
-        window->repaint();
-    QCoreApplication::processEvents();
+    // Asked for, not done here. A line that went only to the load window,
+    // or was dropped, changes nothing in the main window.
+    if (shown && (!m_loadingfirmware || m_UpdateStatusField))
+        window->update();
+    if (verboseOnly)
+        processEventsHoldingPaints({window, LoadWindow::existing()});
+    else
+        QCoreApplication::processEvents();
 }
 
 MessageDialogButton DisplayMessageDialog(const QString& message, const QString& explanation,

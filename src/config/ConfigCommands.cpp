@@ -4,6 +4,10 @@
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 namespace SaveRestoreQ9Config {
 
 namespace {
@@ -23,6 +27,24 @@ quint8 checksum(quint8 page, quint8 offset, quint8 count, const quint8* data)
 QString fields(const char* command, quint8 page, quint8 offset, quint8 count)
 {
     return QLatin1String(command) + Globals::Hex2(page) + Globals::Hex2(offset) + Globals::Hex2(count);
+}
+
+// Processes pending events for up to ms of real time, and ends as soon as
+// bytes beyond those already there arrive: an answer is looked at when it
+// comes, not at the next tick, while the windows keep repainting.
+void waitForMoreOrEvents(SerialPort& port, qint64 ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 before = port.bytesAvailable();
+    while (waited.elapsed() < ms) {
+        Clock::DoEvents();
+        if (port.bytesAvailable() > before)
+            return;
+        const qint64 left = ms - waited.elapsed();
+        if (left > 0 && port.waitForMoreData(int(left)))
+            return;
+    }
 }
 
 // Two hexadecimal digits, either case; false for anything else.
@@ -60,14 +82,19 @@ QString SendCommandGetResponse(SerialPort& port, const QString& command)
 {
     port.flush();
     port.write(command);
-    Clock::DoEvents(kPollMs);
-    for (int polls = 0; polls <= kReplyPolls; ++polls) {
-        const QByteArray arrived = port.lookAhead();
-        if (arrived.endsWith(';'))
+    // The first wait and one after each of the kReplyPolls + 1 looks: an
+    // answer not complete by then is not coming.
+    const qint64 pollMs = Clock::TimerMs(kPollMs);
+    const qint64 answerDeadline = pollMs * (kReplyPolls + 2);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        waitForMoreOrEvents(port, std::min(pollMs, answerDeadline - clock.elapsed()));
+        if (clock.elapsed() >= answerDeadline)
+            return QString();
+        if (port.lookAhead().endsWith(';'))
             return QString::fromUtf8(port.readAllBytes());
-        Clock::DoEvents(kPollMs);
     }
-    return QString();
 }
 
 void ResetMcu(SerialPort& port)

@@ -15,6 +15,9 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
     Close();
     m_result.clear();
     m_pending.clear();
+    m_decoder = QStringDecoder(QStringDecoder::Utf8);
+    m_outputBytes = 0;
+    m_limitReached = false;
     m_exitCode = 0;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -37,6 +40,8 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
             m_exitCode = -1;
             return;
         }
+        if (m_limitReached)
+            m_process->waitForFinished(1000);
         collect();
         m_exitCode = (m_process->exitStatus() == QProcess::NormalExit && m_process->state() == QProcess::NotRunning)
                          ? m_process->exitCode() : -1;
@@ -66,6 +71,12 @@ void ProgramRunner::waitForEnd()
     QEventLoop waiting;
     connect(m_process, &QProcess::finished, &waiting, &QEventLoop::quit);
     connect(m_process, &QObject::destroyed, &waiting, &QEventLoop::quit);
+    // The output is read as it comes, so that a limit can stop the run.
+    connect(m_process, &QProcess::readyRead, &waiting, [this, &waiting] {
+        collect();
+        if (m_limitReached)
+            waiting.quit();
+    });
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &waiting, &QEventLoop::quit);
@@ -79,7 +90,16 @@ void ProgramRunner::collect()
 {
     if (!m_process)
         return;
-    const QString text = QString::fromUtf8(m_process->readAll());
+    if (m_limitReached)
+        return;
+    QByteArray bytes = m_process->readAll();
+    if (m_outputLimit > 0 && m_outputBytes + bytes.size() > m_outputLimit) {
+        bytes.truncate(m_outputLimit - m_outputBytes);
+        m_limitReached = true;
+        m_process->kill();
+    }
+    m_outputBytes += bytes.size();
+    const QString text = m_decoder.decode(bytes);
     m_result += text;
     m_pending += text;
 }

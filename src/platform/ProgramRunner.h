@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 class QProcess;
@@ -22,6 +23,11 @@ public:
     // Time-out 0: a synchronous run waits until the program has ended.
     void setTimeout(int ms) { m_timeoutMs = ms; }
     int timeout() const { return m_timeoutMs; }
+    // Bytes of output a run may give, 0 for no limit. A program that goes
+    // past them is stopped, and its output ends where the limit was reached.
+    void setOutputLimit(qint64 bytes) { m_outputLimit = bytes; }
+    // The last run was stopped at its output limit.
+    bool OutputLimitReached() const { return m_limitReached; }
 
     // Synchronous: returns when the program has ended, handling events
     // meanwhile; Result() and ErrorCode() then hold its whole output and
@@ -57,5 +63,10 @@ private:
     int m_timeoutMs = 0;
     QString m_result;
     QString m_pending;
+    // One decoder a run: a character split between two reads stays whole.
+    QStringDecoder m_decoder;
+    qint64 m_outputLimit = 0;
+    qint64 m_outputBytes = 0;
+    bool m_limitReached = false;
     int m_exitCode = 0;
 };

@@ -254,13 +254,19 @@ qint64 SerialPort::bytesAvailable()
 bool SerialPort::waitForData(int ms)
 {
     pull();
+    if (m_port->isOpen() && m_port->bytesAvailable() > 0)
+        return true;
+    return waitForMoreData(ms);
+}
+
+bool SerialPort::waitForMoreData(int ms)
+{
+    pull();
     if (!m_port->isOpen()) {
         // Nothing will come; the wait still lasts, so callers' loops keep their pace.
         QThread::msleep(ulong(std::max(ms, 0)));
         return false;
     }
-    if (m_port->bytesAvailable() > 0)
-        return true;
     const bool arrived = m_port->waitForReadyRead(ms);
     if (m_port->error() == QSerialPort::TimeoutError)
         m_port->clearError();

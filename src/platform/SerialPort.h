@@ -63,6 +63,8 @@ public:
     // Waits up to ms milliseconds of real time for data to arrive; returns at
     // once when some are there already. True when data are there.
     bool waitForData(int ms);
+    // The same, but waits for bytes beyond those already there.
+    bool waitForMoreData(int ms);
 
 signals:
     // Data arrived; raised from the event loop, never inside a read.

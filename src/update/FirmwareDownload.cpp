@@ -152,8 +152,15 @@ void Window1::DoDownload()
     const QString program = FirmwareServer::CurlProgram();
     if (!program.isEmpty()) {
         MyShell->setMode(ProgramRunner::Mode::Synchronous);
+        MyShell->setOutputLimit(FirmwareServer::kListingLimitBytes);
         MyShell->Execute(program, FirmwareServer::ListingArguments(address));
+        MyShell->setOutputLimit(0);
         exitCode = MyShell->ErrorCode();
+        if (MyShell->OutputLimitReached()) {
+            status(QStringLiteral("Unable to read Vantrell server's file list: it is too long."));
+            CopyNewFilesButton->setEnabled(true);
+            return;
+        }
         Globals::m_Data = CurlOutput::CleanListing(MyShell->Result());
     }
     if (exitCode != 0) {

@@ -31,6 +31,10 @@ QStringList ListingArguments(const QString& address);
 // fetch whole, so every file it leaves arrived complete.
 QStringList FetchArguments(const QString& address, const QStringList& names);
 
+// What a listing may hold: a real firmware folder lists a few dozen names,
+// so a longer one comes from a broken or hostile server.
+inline constexpr qint64 kListingLimitBytes = 4 * 1024 * 1024;
+
 // Seconds curl may spend connecting, and may go on without receiving a byte.
 inline constexpr int kConnectSeconds = 20;
 inline constexpr int kStallSeconds = 30;

@@ -1,12 +1,14 @@
 #include "FileDialogChoice.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
+#include "RawPty.h"
 #include "TestStartup.h"
 
 #include "ReferenceCrc32.h"
 
 #include "app/Globals.h"
 #include "config/ProgressWin.h"
+#include "config/SaveRestoreQ9Config.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
@@ -22,7 +24,11 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using q9sim::ConfigMemory;
 using ReadFault = q9sim::ConfigMemory::ReadFault;
@@ -152,6 +158,69 @@ ModalScript::Step answer(QMessageBox::StandardButton button, QStringList* texts)
 
 // Saving the Q9's configuration memory to a file and restoring it, through
 // the Configuration page's buttons, against simulated Q9s on pseudo-terminals.
+// A device on a bare pseudo-terminal, answering from a thread of its own so
+// that its answer comes while the exchange waits: it reads a command up to
+// its ";", waits, then sends the pieces a gap apart.
+class ThreadedDevice {
+public:
+    ThreadedDevice(RawPty& pty, int delayMs, QByteArrayList pieces, int gapMs)
+        : m_thread([this, &pty, delayMs, pieces, gapMs] {
+              while (!m_heard.endsWith(';') && !m_stop)
+                  m_heard += pty.receive(20);
+              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              for (const QByteArray& piece : pieces) {
+                  if (m_stop)
+                      break;
+                  pty.send(piece);
+                  m_lastSentNs = sinceStart();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+              }
+          })
+    {
+    }
+    ~ThreadedDevice() { finish(); }
+    // Stops the device; returns what the exchange put on the line.
+    QByteArray finish()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_heard;
+    }
+    qint64 lastSentNs() const { return m_lastSentNs; }
+    static qint64 sinceStart()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+private:
+    QByteArray m_heard;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_lastSentNs{0};
+    std::thread m_thread;
+};
+
+// The program's port on a bare pseudo-terminal, in real time for one test:
+// the exchange's waits are what such a test measures.
+class BareLine {
+public:
+    BareLine() : m_factor(Clock::speedup()) { Clock::setSpeedupForTests(1); }
+    ~BareLine() { Clock::setSpeedupForTests(m_factor); }
+    bool open()
+    {
+        port.assignName(pty.slavePath());
+        return pty.ok() && port.open();
+    }
+
+    RawPty pty;
+    SerialPort port;
+
+private:
+    double m_factor;
+};
+
 class TestConfigTransfer : public QObject {
     Q_OBJECT
 private slots:
@@ -159,6 +228,9 @@ private slots:
     void init();
     void cleanup();
 
+    void answerIsTakenAsSoonAsItsEndArrives();
+    void exchangeGivesUpAfterItsTwoSeconds_data();
+    void exchangeGivesUpAfterItsTwoSeconds();
     void saveWritesTheWholeMemory_data();
     void saveWritesTheWholeMemory();
     void restoreWritesTheFileIntoAnotherQ9_data();
@@ -291,6 +363,59 @@ QByteArrayList TestConfigTransfer::heard(const QByteArray& prefix) const
         if (c.startsWith(prefix))
             commands << c + ';';
     return commands;
+}
+
+void TestConfigTransfer::answerIsTakenAsSoonAsItsEndArrives()
+{
+    BareLine line;
+    QVERIFY(line.open());
+    const QByteArray answer = "#ER000002ABCD86;";
+    // Answers whose end falls anywhere between two 10 ms looks, some in two pieces.
+    QList<double> lateMs;
+    for (int delay = 11; delay <= 26; ++delay) {
+        const QString command = SaveRestoreQ9Config::FormatERCommand(0, 0, 2);
+        QString reply;
+        qint64 returnedNs = 0;
+        qint64 sentNs = 0;
+        {
+            ThreadedDevice device(line.pty, delay, delay % 2 ? QByteArrayList{answer.left(7), answer.mid(7)}
+                                                        : QByteArrayList{answer},
+                                  3);
+            reply = SaveRestoreQ9Config::SendCommandGetResponse(line.port, command);
+            returnedNs = ThreadedDevice::sinceStart();
+            sentNs = device.lastSentNs();
+            QCOMPARE(device.finish(), command.toLatin1());
+        }
+        QCOMPARE(reply, QString::fromLatin1(answer));
+        lateMs << double(returnedNs - sentNs) / 1e6;
+    }
+    std::sort(lateMs.begin(), lateMs.end());
+    // A blind 10 ms wait would come back 5 ms late on the median.
+    const double median = lateMs.at(lateMs.size() / 2);
+    QVERIFY2(median < 2.5, qPrintable(QStringLiteral("median %1 ms late").arg(median)));
+}
+
+void TestConfigTransfer::exchangeGivesUpAfterItsTwoSeconds_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::newRow("silent device") << QByteArrayList{};
+    // Bytes keep coming, but never the ";" that ends an answer.
+    QTest::newRow("endless answer") << QByteArrayList(1500, "x");
+}
+
+void TestConfigTransfer::exchangeGivesUpAfterItsTwoSeconds()
+{
+    QFETCH(QByteArrayList, pieces);
+    BareLine line;
+    QVERIFY(line.open());
+    ThreadedDevice device(line.pty, 0, pieces, 2);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(SaveRestoreQ9Config::SendCommandGetResponse(line.port, SaveRestoreQ9Config::FormatERCommand(1, 32, 32)),
+             QString());
+    // 202 waits of 10 ms, however often data came.
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took >= 2000 && took < 2500, qPrintable(QString::number(took)));
 }
 
 void TestConfigTransfer::saveWritesTheWholeMemory_data()

@@ -30,6 +30,8 @@ private slots:
     void failedRewriteKeepsTheOldFile();
     void valueWithALineBreakKeepsTheOldValue_data();
     void valueWithALineBreakKeepsTheOldValue();
+    void valueSavedAtCloseReturnsWhateverTheLineEnds_data();
+    void valueSavedAtCloseReturnsWhateverTheLineEnds();
 
 private:
     QString path() const { return QDir(m_home->path()).filePath(kFileName); }
@@ -240,3 +242,32 @@ void TestEasyPrefs::valueWithALineBreakKeepsTheOldValue()
 
 QTEST_GUILESS_MAIN(TestEasyPrefs)
 #include "tst_easyprefs.moc"
+
+void TestEasyPrefs::valueSavedAtCloseReturnsWhateverTheLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("LF") << QByteArray("Tab\n2\nPortName\nttyUSB0\n");
+    QTest::newRow("CR LF") << QByteArray("Tab\r\n2\r\nPortName\r\nttyUSB0\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("Tab\r\r\n2\r\r\nPortName\r\r\nttyUSB0\r\r\n");
+    QTest::newRow("CR CR CR LF") << QByteArray("Tab\r\r\r\n2\r\r\r\nPortName\r\r\r\nttyUSB0\r\r\r\n");
+}
+
+void TestEasyPrefs::valueSavedAtCloseReturnsWhateverTheLineEnds()
+{
+    QFETCH(QByteArray, file);
+    writeFile(file);
+    EasyPrefs::InitPrefFile(kFileName);
+    QCOMPARE(EasyPrefs::GetPrefNumber("Tab", 0), qint64(2));
+    QCOMPARE(EasyPrefs::GetPrefString("PortName", ""), QString("ttyUSB0"));
+
+    // Close: the program stores its own keys and writes the file.
+    EasyPrefs::SetPrefNumber("Tab", 3);
+    QVERIFY(EasyPrefs::WritePrefsFile());
+    QCOMPARE(readFile(), QByteArray("Tab\n3\nPortName\nttyUSB0\n"));
+
+    // Next start.
+    EasyPrefs::prefNames = QStringList{QString()};
+    EasyPrefs::prefItems = QStringList{QString()};
+    EasyPrefs::InitPrefFile(kFileName);
+    QCOMPARE(EasyPrefs::GetPrefNumber("Tab", 0), qint64(3));
+}

@@ -43,6 +43,10 @@ private slots:
     void argumentsReachTheProgramUnchanged();
     void missingProgramReportsFailure();
     void asynchronousRunDeliversOutputAndEnds();
+    void characterSplitBetweenTwoWritesStaysWhole_data();
+    void characterSplitBetweenTwoWritesStaysWhole();
+    void outputPastTheLimitStopsTheProgram_data();
+    void outputPastTheLimitStopsTheProgram();
 };
 
 namespace {
@@ -371,6 +375,86 @@ void TestPlatform::asynchronousRunDeliversOutputAndEnds()
     QCOMPARE(out, dir.path() + "\ndone\n");
     QVERIFY(arrived.count() >= 1);
     QCOMPARE(runner.ErrorCode(), 0);
+}
+
+namespace {
+// Runs the program to its end in the given mode and returns all it printed.
+QString runToEnd(ProgramRunner& runner, ProgramRunner::Mode mode, const QString& script)
+{
+    runner.setMode(mode);
+    runner.Execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    if (mode == ProgramRunner::Mode::Synchronous)
+        return runner.Result();
+    QString out;
+    QElapsedTimer t;
+    t.start();
+    while (runner.IsRunning() && t.elapsed() < 5000) {
+        runner.Poll();
+        out += runner.ReadAll();
+        QThread::msleep(5);
+    }
+    runner.Poll();
+    return out + runner.ReadAll();
+}
+}
+
+void TestPlatform::characterSplitBetweenTwoWritesStaysWhole_data()
+{
+    QTest::addColumn<ProgramRunner::Mode>("mode");
+    QTest::newRow("asynchronous") << ProgramRunner::Mode::Asynchronous;
+    QTest::newRow("synchronous") << ProgramRunner::Mode::Synchronous;
+}
+
+void TestPlatform::characterSplitBetweenTwoWritesStaysWhole()
+{
+    QFETCH(ProgramRunner::Mode, mode);
+    ProgramRunner runner;
+    // The two bytes of "é" (C3 A9) in two writes, far enough apart to arrive apart.
+    const QString out = runToEnd(runner, mode, QStringLiteral("printf 'caf\\303'; sleep 0.3; printf '\\251 ok\\n'"));
+    QCOMPARE(out, QString::fromUtf8("caf\xC3\xA9 ok\n"));
+    QCOMPARE(runner.ErrorCode(), 0);
+}
+
+void TestPlatform::outputPastTheLimitStopsTheProgram_data()
+{
+    QTest::addColumn<ProgramRunner::Mode>("mode");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("reached");
+    QTest::addColumn<qsizetype>("length");
+    const QString endless = QStringLiteral("while :; do echo 0123456789; done");
+    // 100,000 lines of 9 bytes that end by themselves.
+    const QString longOutput = QStringLiteral("seq 100000 199999 | sed 's/^/ab/'");
+    QTest::newRow("endless, synchronous") << ProgramRunner::Mode::Synchronous << endless
+                                          << true << qsizetype(400000);
+    QTest::newRow("endless, asynchronous") << ProgramRunner::Mode::Asynchronous << endless
+                                           << true << qsizetype(400000);
+    QTest::newRow("900,000 bytes, synchronous") << ProgramRunner::Mode::Synchronous << longOutput << true
+                                                  << qsizetype(400000);
+    QTest::newRow("below the limit") << ProgramRunner::Mode::Synchronous << QStringLiteral("seq 1000 1999") << false
+                                     << qsizetype(5000);
+    QTest::newRow("just at the limit") << ProgramRunner::Mode::Synchronous
+                                       << QStringLiteral("head -c 400000 /dev/zero | tr '\\0' x") << false
+                                       << qsizetype(400000);
+}
+
+void TestPlatform::outputPastTheLimitStopsTheProgram()
+{
+    QFETCH(ProgramRunner::Mode, mode);
+    QFETCH(QString, script);
+    QFETCH(bool, reached);
+    QFETCH(qsizetype, length);
+    ProgramRunner runner;
+    runner.setOutputLimit(400000);
+    // A limit that does not work ends here instead of running on.
+    runner.setTimeout(5000);
+    QElapsedTimer t;
+    t.start();
+    const QString out = runToEnd(runner, mode, script);
+    QVERIFY2(t.elapsed() < 5000, "the program was not stopped");
+    QVERIFY(!runner.IsRunning());
+    QCOMPARE(runner.OutputLimitReached(), reached);
+    QCOMPARE(out.size(), length);
+    QCOMPARE(runner.ErrorCode() == 0, !reached);
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -36,6 +36,9 @@ def main():
                         help="seconds to wait before answering NLST, as a distant server may")
     parser.add_argument("--extra-name", action="append", default=[],
                         help="a name added to every name list (no such file needs to exist)")
+    parser.add_argument("--listing-filler", type=int, default=0,
+                        help="names of no file added to every name list until it holds this many "
+                             "bytes, counted without the carriage returns that curl drops")
     args = parser.parse_args()
 
     throttle_chunk = 2048
@@ -83,10 +86,16 @@ def main():
         def ftp_NLST(self, path):
             say("NLST " + self.fs.fs2ftp(path))
             time.sleep(args.listing_delay)
-            if not args.extra_name or not self.fs.isdir(path):
+            if not (args.extra_name or args.listing_filler) or not self.fs.isdir(path):
                 return super().ftp_NLST(path)
             names = sorted(list(self.fs.listdir(path)) + args.extra_name)
-            self.push_dtp_data(("\r\n".join(names) + "\r\n").encode("utf8"), cmd="NLST")
+            listing = ("\r\n".join(names) + "\r\n").encode("utf8")
+            filler = []
+            size = len(listing.replace(b"\r", b""))
+            while size < args.listing_filler:
+                filler.append(b"filler%08d.txt\r\n" % len(filler))
+                size += len(filler[-1]) - 1
+            self.push_dtp_data(listing + b"".join(filler), cmd="NLST")
             return path
 
     authorizer = DummyAuthorizer()

@@ -13,6 +13,7 @@
 #include "platform/SerialPort.h"
 #include "ui/dialogs/MyMsgBoxWin.h"
 #include "ui/main/Window1.h"
+#include "update/FirmwareServer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -91,6 +92,8 @@ private slots:
     void windowAnswersWhileTheServerIsListed_data();
     void windowAnswersWhileTheServerIsListed();
     void serverDownEndsTheDownload();
+    void overlongListingEndsTheDownload_data();
+    void overlongListingEndsTheDownload();
     void brokenTransferKeepsOnlyWholeFiles_data();
     void brokenTransferKeepsOnlyWholeFiles();
     void verboseLogShowsCurlButNeverItsProgressBar();
@@ -451,6 +454,38 @@ void TestFirmwareDownload::serverDownEndsTheDownload()
                                       "Unable to connect to Vantrell server. Error: 7"}));
     QVERIFY(w()->CopyNewFilesButton->isEnabled());
     QCOMPARE(localFiles(), QStringList{"q9m0100.hex"});
+    verifyNothingLeftBeside();
+}
+
+void TestFirmwareDownload::overlongListingEndsTheDownload_data()
+{
+    QTest::addColumn<qint64>("listingBytes");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("half the limit") << FirmwareServer::kListingLimitBytes / 2 << true;
+    QTest::newRow("one byte past the limit") << FirmwareServer::kListingLimitBytes + 1 << false;
+    QTest::newRow("three times the limit") << 3 * FirmwareServer::kListingLimitBytes << false;
+}
+
+void TestFirmwareDownload::overlongListingEndsTheDownload()
+{
+    QFETCH(qint64, listingBytes);
+    QFETCH(bool, fetched);
+    serve(namesOnly({"q9m0200.hex", kNotes}), {"--listing-filler", QString::number(listingBytes)});
+    keep({"q9m0100.hex", kNotes});
+
+    w()->CopyNewFilesButton->click();
+
+    QVERIFY(w()->CopyNewFilesButton->isEnabled());
+    if (fetched) {
+        QCOMPARE(m_server->retrieved(), (QStringList{"q9m0200.hex", kNotes}));
+        QCOMPARE(logLines(), expectedLog({"q9m0200.hex", kNotes}, "Copied 2 files from Vantrell."));
+        return;
+    }
+    QCOMPARE(logLines(), (QStringList{"Connecting to " + m_server->address()
+                                          + ". Please be patient, this takes a few seconds.",
+                                      "Unable to read Vantrell server's file list: it is too long."}));
+    QCOMPARE(m_server->retrieved(), QStringList());
+    QCOMPARE(localFiles(), (QStringList{kNotes, "q9m0100.hex"}));
     verifyNothingLeftBeside();
 }
 

@@ -22,6 +22,21 @@ QDateTime at(int h, int m, int s)
 {
     return QDateTime(QDate(2026, 12, 21), QTime(h, m, s));
 }
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 }
 
 class TestStatusLog : public QObject {
@@ -38,6 +53,8 @@ private slots:
     void duringALoadLinesGoToTheLoadWindow_data();
     void duringALoadLinesGoToTheLoadWindow();
     void loadWindowLogViewStartsFiveLinesAboveItsEnd();
+    void tracesArePaintedAtTheBlocksEventProcessing_data();
+    void tracesArePaintedAtTheBlocksEventProcessing();
 
     void typingDoesNotChangeTheLog();
 
@@ -175,6 +192,52 @@ void TestStatusLog::loadWindowLogViewStartsFiveLinesAboveItsEnd()
     QCOMPARE(loadLog->document()->blockCount(), 203);
     QCOMPARE(loadLog->cursorForPosition(QPoint(4, 4)).blockNumber(), 197);
     LoadWindow::instance()->hide();
+}
+
+void TestStatusLog::tracesArePaintedAtTheBlocksEventProcessing_data()
+{
+    QTest::addColumn<bool>("verboseOnly");
+    QTest::addColumn<int>("paintsInTheCalls");
+    QTest::addColumn<int>("paintsInAll");
+    // A block's two traces are painted together, by the event processing after them.
+    QTest::newRow("traces of a block") << true << 0 << 1;
+    // A status line may be followed by a long wait: it is painted at once.
+    QTest::newRow("status lines") << false << 2 << 2;
+}
+
+void TestStatusLog::tracesArePaintedAtTheBlocksEventProcessing()
+{
+    QFETCH(bool, verboseOnly);
+    QFETCH(int, paintsInTheCalls);
+    QFETCH(int, paintsInAll);
+    Globals::m_Verbose = true;
+    Globals::m_loadingfirmware = true;
+    LoadWindow* window = LoadWindow::instance();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTextEdit* loadLog = window->ActivityLog;
+    loadLog->resize(300, 3 * loadLog->fontMetrics().lineSpacing() + 8);
+    for (int i = 0; i < 20; ++i)
+        Globals::SetStatusText(QStringLiteral("block %1").arg(i), false);
+    Clock::DoEvents();
+    bool served = false;
+    QTimer::singleShot(0, this, [&served] { served = true; });
+
+    PaintCounter counter(loadLog->viewport());
+    Globals::SetStatusText("Send 133 bytes 0x3A1F", verboseOnly);
+    Globals::SetStatusText("Response \"A\"    35 msec", verboseOnly);
+    const int inTheCalls = counter.paints;
+    Clock::DoEvents();
+    const int afterTheBlock = counter.paints;
+    Globals::m_loadingfirmware = false;
+    window->hide();
+
+    QVERIFY2(served, "pending events were not processed");
+    // Every line is in the log, in order, and its end in view, before any paint.
+    QVERIFY(loadLog->toPlainText().endsWith("block 19\nSend 133 bytes 0x3A1F\nResponse \"A\"    35 msec\n"));
+    QCOMPARE(loadLog->cursorForPosition(QPoint(4, 4)).blockNumber(), 22 - 5);
+    QCOMPARE(inTheCalls, paintsInTheCalls);
+    QCOMPARE(afterTheBlock, paintsInAll);
 }
 
 void TestStatusLog::typingDoesNotChangeTheLog()

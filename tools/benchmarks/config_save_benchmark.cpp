@@ -1,7 +1,9 @@
 // Times the save of the whole configuration memory at 38400 bit/s, with the
-// simulated Q9 sending each answer byte in 10 bit times, and prints the ratio
-// to the time the line itself needs for the 128 answers. The pseudo-terminal
-// delivers the commands at once, so their line time is shown apart.
+// simulated Q9 pacing its line like a real one (10 bit times a byte), and
+// prints the ratio to the time the line itself needs for the 128 commands
+// and their answers. The simulator takes a command as complete only once its
+// last byte could have arrived, so the commands' line time is part of the
+// measured time as it is on a real line.
 
 #include "BenchmarkSetup.h"
 #include "FileDialogChoice.h"
@@ -71,9 +73,10 @@ int main(int argc, char** argv)
 
     const double answerSeconds = double(kBlocks) * kAnswerLength * kBitsPerCharacter / kRate;
     const double commandSeconds = double(kBlocks) * kCommandLength * kBitsPerCharacter / kRate;
-    std::printf("Save of %d bytes at %d bit/s: %.2f s; the answers' line time %.2f s; ratio %.2f\n"
-                "(the commands would add %.2f s on a real line: %.2f s in all, ratio %.2f)\n",
-                kBlocks * 32, kRate, seconds, answerSeconds, seconds / answerSeconds, commandSeconds,
-                answerSeconds + commandSeconds, (seconds + commandSeconds) / (answerSeconds + commandSeconds));
+    const double lineSeconds = answerSeconds + commandSeconds;
+    std::printf("Save of %d bytes at %d bit/s: %.2f s\n"
+                "line time: %.2f s (commands %.2f s, answers %.2f s)\n"
+                "ratio in all: %.3f\n",
+                kBlocks * 32, kRate, seconds, lineSeconds, commandSeconds, answerSeconds, seconds / lineSeconds);
     return 0;
 }

@@ -2,6 +2,8 @@
 // simulated Q9 with the line paced at 38400 bit/s, as a real serial line
 // would be, and prints how long the block phase took against the time the
 // line itself needs for the same bytes. Not a test: run it by hand.
+// With --verbose the load traces every block and answer, as it does with
+// verbose mode on.
 
 #include "BenchmarkSetup.h"
 #include "FirmwareFiles.h"
@@ -18,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -35,6 +39,7 @@ constexpr double kBitsPerByte = 10;
 
 int main(int argc, char* argv[])
 {
+    const bool verbose = argc > 1 && QByteArray(argv[1]) == "--verbose";
     QTemporaryDir home;
     useOwnHome(home);
     QApplication app(argc, argv);
@@ -50,7 +55,7 @@ int main(int argc, char* argv[])
     Window1* w = Window1::instance();
     QTemporaryDir firmware;
     Globals::m_FolderPath = firmware.path() + '/';
-    Globals::m_Verbose = false;
+    Globals::m_Verbose = verbose;
     const QByteArray data = FirmwareFiles::pattern(FirmwareFiles::kMcuEnd - FirmwareFiles::kMcuStart, 1);
     FirmwareFiles::write(Globals::m_FolderPath + "q9m0140.hex",
                          FirmwareFiles::hexFile(FirmwareFiles::kMcuStart, data));
@@ -73,11 +78,19 @@ int main(int argc, char* argv[])
             return;
         attach.stop();
         QObject::connect(window->ActivityLog, &QTextEdit::textChanged, [&, window] {
-            const QString text = window->ActivityLog->toPlainText();
+            // Only the newest line: reading the whole log at every line would
+            // cost more as the log grows, and a verbose log grows large.
+            QTextBlock newest = window->ActivityLog->document()->lastBlock();
+            while (newest.isValid() && newest.text().trimmed().isEmpty())
+                newest = newest.previous();
+            const QString text = newest.text();
             if (startNs < 0 && text.contains("Sending firmware file"))
                 startNs = clock.nsecsElapsed();
             if (endNs < 0 && text.contains("Waiting 20 seconds for reset to complete"))
                 endNs = clock.nsecsElapsed();
+            // A verbose load leaves its window open for the user to read.
+            if (text.startsWith("Click \"Close\""))
+                QTimer::singleShot(0, window->CloseIt, &QPushButton::click);
         });
     });
     attach.start(0);
@@ -92,7 +105,8 @@ int main(int argc, char* argv[])
     const double blockSeconds = double(endNs - startNs) / 1e9;
     // Every block and its one-letter answer, the final block included.
     const double lineSeconds = (kBlocks + 1) * (kBlockLength + 1) * kBitsPerByte / kRate;
-    std::printf("blocks: %d of %d bytes and the final block at %d bit/s\n", kBlocks, kBlockLength, kRate);
+    std::printf("blocks: %d of %d bytes and the final block at %d bit/s%s\n", kBlocks, kBlockLength, kRate,
+                verbose ? ", verbose mode" : "");
     std::printf("block phase: %.2f s\n", blockSeconds);
     std::printf("line time:   %.2f s\n", lineSeconds);
     std::printf("ratio:       %.3f\n", blockSeconds / lineSeconds);

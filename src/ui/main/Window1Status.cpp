@@ -19,7 +19,8 @@ void appendLine(QTextEdit* area, const QString& line)
 {
     TextArea::AppendText(area, line + u'\n');
     TextArea::SetScrollPosition(area, TextArea::LineNumAtCharPos(area, TextArea::TextLength(area)) - kLinesAboveEnd);
-    area->repaint();
+    // Painted at the next event processing, with whatever else changed.
+    area->update();
 }
 }
 
