@@ -59,6 +59,9 @@ inline qint64 m_bmpTimer = 0;
 // verbose mode is off; either way the log is scrolled to its end, the main
 // window repainted and pending events processed once.
 void SetStatusText(const QString& text, bool verboseOnly);
+// Processes pending events, leaving the logs' paints to the next event
+// processing that does not hold them.
+void ProcessEventsHoldingPaints();
 
 enum class MessageDialogButton { Action, Cancel };
 // Modal caution dialog with a default action button and a cancel button.

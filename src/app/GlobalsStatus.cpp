@@ -46,9 +46,14 @@ void SetStatusText(const QString& text, bool verboseOnly)
     if (shown && (!m_loadingfirmware || m_UpdateStatusField))
         window->update();
     if (verboseOnly)
-        processEventsHoldingPaints({window, LoadWindow::existing()});
+        ProcessEventsHoldingPaints();
     else
         QCoreApplication::processEvents();
+}
+
+void ProcessEventsHoldingPaints()
+{
+    processEventsHoldingPaints({Window1::instance(), LoadWindow::existing()});
 }
 
 MessageDialogButton DisplayMessageDialog(const QString& message, const QString& explanation,

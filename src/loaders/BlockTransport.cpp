@@ -41,13 +41,9 @@ bool writeBlock(const quint8* block, quint32 length, const QString& answerSet, c
     const QByteArray bytes(reinterpret_cast<const char*>(block), qsizetype(length));
     // Two characters a byte: built only when someone can see it.
     const QString trace = Globals::m_Verbose && Globals::m_loadingfirmware ? LoadBlock::Trace(bytes) : QString();
-    if (!variant.traceEverySend)
-        Globals::SetStatusText(sendLine(length, QStringLiteral(" 0x"), trace), true);
 
     MCULoader::m_dwCurrentBlockRetries = 0;
     while (MCULoader::m_dwCurrentBlockRetries < LoadBlock::kSends) {
-        if (variant.traceEverySend)
-            Globals::SetStatusText(sendLine(length, QStringLiteral(" "), trace), true);
         if (variant.eventsBeforeSend)
             Clock::DoEvents();
         port->flush();
@@ -56,6 +52,16 @@ bool writeBlock(const quint8* block, quint32 length, const QString& answerSet, c
         port->writeBytes(bytes);
         const qint64 sentAt = Clock::Ticks();
         const double sentAtUs = Clock::Microseconds();
+        // Traced once the bytes are on their way: the long line is laid out
+        // while the line carries them, not before.
+        if (variant.traceEverySend)
+            Globals::SetStatusText(sendLine(length, QStringLiteral(" "), trace), true);
+        else if (MCULoader::m_dwCurrentBlockRetries == 0)
+            Globals::SetStatusText(sendLine(length, QStringLiteral(" 0x"), trace), true);
+        // The logs' paints, held by the traces, are done while the line
+        // carries the block rather than between the answer and the next block.
+        if (!trace.isEmpty())
+            Clock::DoEvents();
         QString answer;
         do {
             LoaderSteps::PollForLetter();

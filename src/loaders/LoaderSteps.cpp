@@ -27,7 +27,11 @@ const QString kNotRead = QStringLiteral("--");
 // pace of a load.
 void processEvents()
 {
-    Clock::DoEvents();
+    // A verbose load paints its logs once the next block is on the line.
+    if (Globals::m_Verbose)
+        Globals::ProcessEventsHoldingPaints();
+    else
+        Clock::DoEvents();
 }
 }
 

@@ -497,6 +497,12 @@ void TestMcuLoad::verboseModeTracesEveryBlockAndKeepsTheWindowOpen()
     QCOMPARE(lines.count("Send 133 bytes 0x" + QString::fromLatin1(mcuFinalBlock().toHex().toUpper())), 1);
     QVERIFY(lines.filter(QRegularExpression("^Response \"A\"    \\d+ msec$")).size() == 1);
     QVERIFY(lines.filter(QRegularExpression("^Response \"B\"    \\d+ msec$")).size() == 1);
+    // Each block's send is traced just before its answer, whenever its line is laid out.
+    const qsizetype blockSent = lines.indexOf("Send 133 bytes 0x" + QString::fromLatin1(block.toHex().toUpper()));
+    const qsizetype finalSent = lines.indexOf("Send 133 bytes 0x" + QString::fromLatin1(mcuFinalBlock().toHex().toUpper()));
+    QVERIFY(blockSent >= 0 && finalSent > blockSent);
+    QVERIFY2(lines.value(blockSent + 1).startsWith("Response \"A\""), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.value(finalSent + 1).startsWith("Response \"B\""), qPrintable(lines.join('\n')));
     QVERIFY(lines.contains("MCU firmware load is complete"));
     QVERIFY(watcher.leftOpen());
     QVERIFY(watcher.barFull());
