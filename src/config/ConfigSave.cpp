@@ -178,7 +178,9 @@ bool SaveEEPROMData()
             }
             bar = ProgressWin::instance()->ProgressBar1;
             bar->setValue(bar->value() + count);
-            bar->repaint();
+            // Painted by the next exchange's wait, while the line carries the
+            // command, not between the answer and the next command.
+            bar->update();
             offset += count;
         }
     }
