@@ -68,6 +68,11 @@ private:
                 else
                     m_current = text;
             });
+            // "Cancel" is pressed as a block's progress shows, where the loaders
+            // look for it between blocks. Pressed from a timer it could land in
+            // a block's own event processing instead, and an SVGA or FPGA load
+            // then gives that block up without asking: a matter of timing.
+            connect(window->ProgressBar1, &QProgressBar::valueChanged, this, &LoadWindowWatcher::pressCancelIfDue);
         }
         if (!m_window)
             return;
@@ -75,14 +80,17 @@ private:
             std::function<void()> action = std::exchange(m_duringAction, nullptr);
             action();
         }
-        if (m_cancelWhen && !m_cancelPressed && m_window->CloseIt->text() == "Cancel" && m_cancelWhen()) {
-            m_cancelPressed = true;
-            m_window->CloseIt->click();
-        }
         if (m_current.contains("Click \"Close\" to close this window") && m_window->CloseIt->text() == "Close") {
             m_leftOpen = true;
             m_barFull = m_window->ProgressBar1->value() == m_window->ProgressBar1->maximum();
             m_closedByUs = m_window;
+            m_window->CloseIt->click();
+        }
+    }
+    void pressCancelIfDue()
+    {
+        if (m_window && m_cancelWhen && !m_cancelPressed && m_window->CloseIt->text() == "Cancel" && m_cancelWhen()) {
+            m_cancelPressed = true;
             m_window->CloseIt->click();
         }
     }
