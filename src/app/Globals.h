@@ -56,11 +56,13 @@ inline QString m_Data;
 inline qint64 m_bmpTimer = 0;
 
 // Adds a line to the status log, or drops it when it is verbose-only and
-// verbose mode is off; either way the log is scrolled to its end, the main
-// window repainted and pending events processed once.
+// verbose mode is off; either way the log is scrolled to its end, its paint
+// asked for and pending events processed once (a verbose-only line holding
+// the logs' paints).
 void SetStatusText(const QString& text, bool verboseOnly);
-// Processes pending events, leaving the logs' paints to the next event
-// processing that does not hold them.
+// Processes pending events, leaving the paints of the main window and the
+// load window to the next event processing that does not hold them: traces
+// come several to a block, and a block then costs one paint of the logs.
 void ProcessEventsHoldingPaints();
 
 enum class MessageDialogButton { Action, Cancel };

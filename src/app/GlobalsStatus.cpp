@@ -11,22 +11,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace {
-// Traces come several to a block: their paints wait for the next event
-// processing that is not a trace's, in a load the block's own, so that a
-// block costs one paint of the logs and not one a line. A status line that
-// may be followed by a long wait is painted in its own call.
-void processEventsHoldingPaints(std::initializer_list<QPointer<QWidget>> windows)
-{
-    for (QWidget* held : windows)
-        if (held)
-            QCoreApplication::removePostedEvents(held, QEvent::UpdateRequest);
-    QCoreApplication::processEvents();
-    for (QWidget* held : windows)
-        if (held && held->isVisible())
-            QCoreApplication::postEvent(held, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-}
-}
+#include <array>
 
 namespace Globals {
 
@@ -53,7 +38,15 @@ void SetStatusText(const QString& text, bool verboseOnly)
 
 void ProcessEventsHoldingPaints()
 {
-    processEventsHoldingPaints({Window1::instance(), LoadWindow::existing()});
+    // Windows of their own may close during the events processed here.
+    const std::array<QPointer<QWidget>, 2> windows{Window1::instance(), LoadWindow::existing()};
+    for (QWidget* held : windows)
+        if (held)
+            QCoreApplication::removePostedEvents(held, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    for (QWidget* held : windows)
+        if (held && held->isVisible())
+            QCoreApplication::postEvent(held, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 MessageDialogButton DisplayMessageDialog(const QString& message, const QString& explanation,

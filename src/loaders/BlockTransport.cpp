@@ -54,10 +54,9 @@ bool writeBlock(const quint8* block, quint32 length, const QString& answerSet, c
         const double sentAtUs = Clock::Microseconds();
         // Traced once the bytes are on their way: the long line is laid out
         // while the line carries them, not before.
-        if (variant.traceEverySend)
-            Globals::SetStatusText(sendLine(length, QStringLiteral(" "), trace), true);
-        else if (MCULoader::m_dwCurrentBlockRetries == 0)
-            Globals::SetStatusText(sendLine(length, QStringLiteral(" 0x"), trace), true);
+        if (variant.traceEverySend || MCULoader::m_dwCurrentBlockRetries == 0)
+            Globals::SetStatusText(sendLine(length, variant.traceEverySend ? QStringLiteral(" ") : QStringLiteral(" 0x"), trace),
+                                   true);
         // The logs' paints, held by the traces, are done while the line
         // carries the block rather than between the answer and the next block.
         if (!trace.isEmpty())
