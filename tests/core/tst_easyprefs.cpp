@@ -240,9 +240,6 @@ void TestEasyPrefs::valueWithALineBreakKeepsTheOldValue()
     QCOMPARE(readFile(), QByteArray("FolderPath\n/home/old/\nTab\n2\n"));
 }
 
-QTEST_GUILESS_MAIN(TestEasyPrefs)
-#include "tst_easyprefs.moc"
-
 void TestEasyPrefs::valueSavedAtCloseReturnsWhateverTheLineEnds_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -271,3 +268,6 @@ void TestEasyPrefs::valueSavedAtCloseReturnsWhateverTheLineEnds()
     EasyPrefs::InitPrefFile(kFileName);
     QCOMPARE(EasyPrefs::GetPrefNumber("Tab", 0), qint64(3));
 }
+
+QTEST_GUILESS_MAIN(TestEasyPrefs)
+#include "tst_easyprefs.moc"

@@ -7,6 +7,7 @@
 
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@
 
 namespace TestStartup {
 
-using Settings = QList<QPair<QString, QString>>;
+using Settings = SettingsFile::Pairs;
 
 inline QString settingsPath()
 {
@@ -28,16 +29,7 @@ inline QString settingsPath()
 // Writes the settings file afresh: "First" 1, then the pairs given.
 inline bool writeSettings(const Settings& settings = {}, bool agreed = true)
 {
-    QDir().mkpath(QFileInfo(settingsPath()).path());
-    QFile file(settingsPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray text;
-    if (agreed)
-        text += "First\n1\n";
-    for (const auto& [key, value] : settings)
-        text += key.toUtf8() + '\n' + value.toUtf8() + '\n';
-    return file.write(text) == text.size();
+    return SettingsFile::write(settingsPath(), settings, agreed);
 }
 
 // Forgets what an earlier start-up of this test program read.

@@ -23,14 +23,7 @@ namespace {
 
 QString savedValue(const QString& key)
 {
-    QFile file(TestStartup::settingsPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("<no file>");
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (int i = 0; i + 1 < lines.size(); i += 2)
-        if (QString::fromUtf8(lines[i]) == key)
-            return QString::fromUtf8(lines[i + 1]);
-    return QStringLiteral("<no %1>").arg(key);
+    return SettingsFile::value(TestStartup::settingsPath(), key);
 }
 
 // Inside area; a window larger than the area starts at its left or top edge.

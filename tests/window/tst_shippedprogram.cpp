@@ -2,6 +2,8 @@
 // File > Quit three times with one settings folder, as a user would. What is
 // checked is what the X server shows and what the settings file keeps.
 
+#include "SettingsFile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,19 +73,6 @@ bool readGeometry(const QString& windowId, ScreenGeometry& geometry)
     geometry.height = field(QStringLiteral("Height"));
     geometry.viewable = info.output.contains(QStringLiteral("Map State: IsViewable"));
     return true;
-}
-
-// The settings file is a key line and a value line per setting.
-QString savedValue(const QString& settingsFile, const QString& key)
-{
-    QFile file(settingsFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("<no settings file>");
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (int i = 0; i + 1 < lines.size(); i += 2)
-        if (lines[i].compare(key, Qt::CaseInsensitive) == 0)
-            return lines[i + 1].trimmed();
-    return QStringLiteral("<no %1>").arg(key);
 }
 
 struct RunResult {
@@ -157,9 +146,9 @@ class ShippedProgramTest : public QObject {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 
-        result.savedLeft = savedValue(settingsFile(), QStringLiteral("winLEFT"));
-        result.savedWidth = savedValue(settingsFile(), QStringLiteral("winWIDTH"));
-        result.savedHeight = savedValue(settingsFile(), QStringLiteral("winHEIGHT"));
+        result.savedLeft = SettingsFile::value(settingsFile(), QStringLiteral("winLEFT"));
+        result.savedWidth = SettingsFile::value(settingsFile(), QStringLiteral("winWIDTH"));
+        result.savedHeight = SettingsFile::value(settingsFile(), QStringLiteral("winHEIGHT"));
     }
 
 private slots:
@@ -173,11 +162,7 @@ private slots:
         // The agreement was accepted earlier, so the first start goes straight
         // to the window; a left edge away from the design's shows that the
         // saved place is the one taken.
-        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("config"))));
-        QFile settings(settingsFile());
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        const QByteArray text = "First\n1\nwinLEFT\n" + QByteArray::number(kSavedLeft) + '\n';
-        QCOMPARE(settings.write(text), text.size());
+        QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(kSavedLeft)}}));
     }
 
     void windowKeepsItsSizeAndPlaceAcrossStarts()

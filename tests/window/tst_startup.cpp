@@ -41,20 +41,10 @@ namespace {
 
 const QString kFirstLogLine = QStringLiteral("Vantrell Q9 Utility for Linux Revision 1.19.9.6");
 
-QByteArray readSettingsFile()
-{
-    QFile file(TestStartup::settingsPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
-}
-
 // The settings file as key and value pairs, in file order.
 Settings settingsPairs()
 {
-    Settings pairs;
-    const QList<QByteArray> lines = readSettingsFile().split('\n');
-    for (int i = 0; i + 1 < lines.size(); i += 2)
-        pairs.append({QString::fromUtf8(lines[i]), QString::fromUtf8(lines[i + 1])});
-    return pairs;
+    return SettingsFile::read(TestStartup::settingsPath());
 }
 
 // The file types as they stood when the application object was constructed:
