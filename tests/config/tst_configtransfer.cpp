@@ -964,8 +964,7 @@ void TestConfigTransfer::unplugMidTransferEndsItAsFailed()
     QList<ModalScript::Step> steps{choose(path(saving ? "keep" : "good.Q9Config"))};
     if (existing)
         steps << answer(QMessageBox::Yes, &boxes);
-    if (!message.isEmpty())
-        steps << answer(QMessageBox::Ok, &boxes);
+    steps << answer(QMessageBox::Ok, &boxes);
     QElapsedTimer realTime;
     realTime.start();
     press(saving ? w()->SaveConfigButton : w()->RestoreConfigButton, steps);
@@ -974,8 +973,7 @@ void TestConfigTransfer::unplugMidTransferEndsItAsFailed()
     QVERIFY(!w()->Serial1->isOpen());
     // Six sends at most, each given its 2 s (sped up): no hang on the dead port.
     QVERIFY2(realTime.elapsed() < 5000, qPrintable(QString::number(realTime.elapsed())));
-    if (!message.isEmpty())
-        QCOMPARE(boxes.last(), message);
+    QCOMPARE(boxes.last(), message);
     QCOMPARE(logLines().mid(logLines().size() - endLines.size()), endLines);
     const QStringList progress = ProgressWin::existing()->ActivityLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     const QStringList sends = progress.filter(QRegularExpression("^Send "));

@@ -29,6 +29,8 @@ const QList<int> kRates = {38400, 19200, 9600, 4800};
 // simulator answers within a millisecond or so of hearing a command.
 constexpr int kQuietMs = 100;
 constexpr int kAnswerTimeoutMs = 1000;
+// The quiet-line limit given to a boot loader left in the middle of a load.
+constexpr int kQuietLoadLimitMs = 100;
 
 speed_t speedOf(int rate)
 {
@@ -537,7 +539,7 @@ void TestSimulator::bootLoaderLeftInTheMiddleOfALoad_data()
     QTest::addColumn<QByteArray>("probeAnswer");
     // Without a time limit the probe is taken for more of the block.
     QTest::newRow("no time limit: still taking the block") << 0 << QByteArray();
-    QTest::newRow("100 ms: back at its prompt") << 100 << QByteArray("q9");
+    QTest::newRow("100 ms: back at its prompt") << kQuietLoadLimitMs << QByteArray("q9");
 }
 
 void TestSimulator::bootLoaderLeftInTheMiddleOfALoad()
@@ -554,7 +556,8 @@ void TestSimulator::bootLoaderLeftInTheMiddleOfALoad()
     QCOMPARE(ask(port, simulator, "D", true), QByteArray("D"));
     // Part of a block, then the program gives up.
     QCOMPARE(ask(port, simulator, QByteArray(60, char(0x11)), false), QByteArray());
-    QTest::qWait(2 * loadTimeoutMs);
+    // A quiet line twice the limit of the row that has one, in both rows.
+    QTest::qWait(2 * kQuietLoadLimitMs);
 
     QCOMPARE(ask(port, simulator, ";=", !probeAnswer.isEmpty()), probeAnswer);
     QCOMPARE(simulator.mode(), Mode::BootLoader);

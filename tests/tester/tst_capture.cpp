@@ -236,12 +236,13 @@ void TestCapture::failedCaptureEndsWithOneMessage()
     QSize shown;
     QElapsedTimer sinceStart;
     qint64 messageAfterMs = 0;
+    bool readSlowly = false;
     MessageBoxDriver answer(
         [&](QMessageBox* box) {
             messageAfterMs = sinceStart.elapsed();
             shown = w()->pictureBox->backdrop().size();
             // Read slowly, for more than four ticks: no second message comes.
-            watchdogPeriodsPass(6);
+            readSlowly = watchdogPeriodsPass(6);
             box->accept();
         },
         MessageBoxDriver::EveryBox);
@@ -249,6 +250,7 @@ void TestCapture::failedCaptureEndsWithOneMessage()
     startCapture();
     QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 5000);
     // Well past further ticks: still the one message.
+    QVERIFY(readSlowly);
     QVERIFY(watchdogPeriodsPass(8));
     QCOMPARE(answer.texts(), QStringList{kFailure});
     // Four ticks of 500 ms (sped up) after the last data.
@@ -412,7 +414,7 @@ void TestCapture::unplugMidCaptureEndsItWithTheFailureMessage()
     sinceUnplug.start();
     QTRY_COMPARE_WITH_TIMEOUT(w()->bytesReadLabel->text(), QString("Bitmap error"), 5000);
     // Well past further ticks: still the one message.
-    QTest::qWait(4 * Clock::TimerMs(500) * 2);
+    QVERIFY(watchdogPeriodsPass(8));
     QCOMPARE(answer.texts(), QStringList{kFailure});
     // Four ticks after the last data, and a busy machine's lag: no hang.
     QVERIFY2(messageAfterMs >= 0 && messageAfterMs < 4 * Clock::TimerMs(500) + 2000,

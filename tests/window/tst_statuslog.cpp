@@ -227,12 +227,13 @@ void TestStatusLog::tracesArePaintedAtTheBlocksEventProcessing()
     Globals::SetStatusText("Send 133 bytes 0x3A1F", verboseOnly);
     Globals::SetStatusText("Response \"A\"    35 msec", verboseOnly);
     const int inTheCalls = counter.paints;
+    const bool servedInTheCalls = served;
     Clock::DoEvents();
     const int afterTheBlock = counter.paints;
     Globals::m_loadingfirmware = false;
     window->hide();
 
-    QVERIFY2(served, "pending events were not processed");
+    QVERIFY2(servedInTheCalls, "pending events were not processed");
     // Every line is in the log, in order, and its end in view, before any paint.
     QVERIFY(loadLog->toPlainText().endsWith("block 19\nSend 133 bytes 0x3A1F\nResponse \"A\"    35 msec\n"));
     QCOMPARE(loadLog->cursorForPosition(QPoint(4, 4)).blockNumber(), 22 - 5);

@@ -21,11 +21,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -155,22 +158,40 @@ void TestTextFit::cleanup()
         LicenseAgreement::existing(), LicenseView::existing(),
         App::instance()->helpEngine() ? App::instance()->helpEngine()->viewer() : nullptr,
     };
-    for (QWidget* w : others)
-        if (w)
-            w->close();
-    if (Window1* w = mainWindow())
+    // A window deleted on close goes later: the next row must not get it back.
+    QList<QPointer<QWidget>> going;
+    for (QWidget* w : others) {
+        if (!w)
+            continue;
+        if (w->testAttribute(Qt::WA_DeleteOnClose))
+            going << w;
+        w->close();
+    }
+    QTRY_VERIFY(std::all_of(going.cbegin(), going.cend(), [](const QPointer<QWidget>& w) { return w.isNull(); }));
+    if (Window1* w = mainWindow()) {
         w->SetAdvancedControls(false);
+        w->bytesReadLabel->hide();
+        w->bytesReadText->hide();
+    }
 }
 
 QWidget* TestTextFit::openWindow(const QString& window)
 {
     static const QStringList pages = {"Port page", "Firmware page", "Configuration page", "Command Tester page",
                                       "Capture Image page"};
-    const QString page = QString(window).remove(QStringLiteral(", advanced mode"));
+    const QString page = QString(window).remove(QStringLiteral(", advanced mode")).remove(QStringLiteral(", capturing"));
     if (pages.contains(page)) {
         Window1* w = mainWindow();
         w->SetAdvancedControls(window.endsWith(QStringLiteral("advanced mode")));
         w->TabPanel1->setValue(int(pages.indexOf(page)));
+        if (window.endsWith(QStringLiteral(", capturing"))) {
+            // The count and its caption as a capture's start shows them.
+            w->bytesReadLabel->show();
+            QFont bold = w->bytesReadText->font();
+            bold.setBold(true);
+            w->bytesReadText->setFont(bold);
+            w->bytesReadText->show();
+        }
         w->raise();
         return w;
     }
@@ -256,13 +277,13 @@ void TestTextFit::everyTextFitsItsControl_data()
     QTest::newRow("FPGA 4 installed: Loading") << "Firmware page"
                                                << "FPGA4installedText"
                                                << "Loading";
-    QTest::newRow("Bitmap copied to clipboard") << "Capture Image page"
+    QTest::newRow("Bitmap copied to clipboard") << "Capture Image page, capturing"
                                                 << "bytesReadLabel"
                                                 << "Bitmap copied to clipboard";
-    QTest::newRow("Bitmap error") << "Capture Image page"
+    QTest::newRow("Bitmap error") << "Capture Image page, capturing"
                                   << "bytesReadLabel"
                                   << "Bitmap error";
-    QTest::newRow("131638 bytes read") << "Capture Image page"
+    QTest::newRow("131638 bytes read") << "Capture Image page, capturing"
                                        << "bytesReadText"
                                        << "131638";
     QTest::newRow("load window: Cancel") << "load window"
@@ -281,6 +302,8 @@ void TestTextFit::everyTextFitsItsControl()
     if (!control.isEmpty()) {
         QWidget* target = shown->findChild<QWidget*>(control);
         QVERIFY2(target, qPrintable(control));
+        // A hidden control is not measured: the row would check nothing.
+        QVERIFY2(target->isVisible(), qPrintable(control));
         if (auto* label = qobject_cast<QLabel*>(target))
             label->setText(text);
         else if (auto* button = qobject_cast<QAbstractButton*>(target))
