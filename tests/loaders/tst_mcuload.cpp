@@ -493,13 +493,13 @@ void TestMcuLoad::verboseModeTracesEveryBlockAndKeepsTheWindowOpen()
     QVERIFY2(lines.contains("MCU firmware file check word is x00000000"), qPrintable(lines.join('\n')));
     QVERIFY(lines.contains("Computed check word is 0x" + checkWord));
     QVERIFY(lines.contains("Send \"#LDM;\""));
-    QCOMPARE(lines.count("Send 133 bytes 0x" + QString::fromLatin1(block.toHex().toUpper())), 1);
-    QCOMPARE(lines.count("Send 133 bytes 0x" + QString::fromLatin1(mcuFinalBlock().toHex().toUpper())), 1);
+    QCOMPARE(lines.count(sendTrace(block, true)), 1);
+    QCOMPARE(lines.count(sendTrace(mcuFinalBlock(), true)), 1);
     QVERIFY(lines.filter(QRegularExpression("^Response \"A\"    \\d+ msec$")).size() == 1);
     QVERIFY(lines.filter(QRegularExpression("^Response \"B\"    \\d+ msec$")).size() == 1);
     // Each block's send is traced just before its answer, whenever its line is laid out.
-    const qsizetype blockSent = lines.indexOf("Send 133 bytes 0x" + QString::fromLatin1(block.toHex().toUpper()));
-    const qsizetype finalSent = lines.indexOf("Send 133 bytes 0x" + QString::fromLatin1(mcuFinalBlock().toHex().toUpper()));
+    const qsizetype blockSent = lines.indexOf(sendTrace(block, true));
+    const qsizetype finalSent = lines.indexOf(sendTrace(mcuFinalBlock(), true));
     QVERIFY(blockSent >= 0 && finalSent > blockSent);
     QVERIFY2(lines.value(blockSent + 1).startsWith("Response \"A\""), qPrintable(lines.join('\n')));
     QVERIFY2(lines.value(finalSent + 1).startsWith("Response \"B\""), qPrintable(lines.join('\n')));
@@ -608,12 +608,9 @@ void TestMcuLoad::unplugDuringTheLoadEndsItWithoutAFinalBlock()
     const QStringList shown = watcher.lines();
     QVERIFY2(containsInOrder(shown, lines), qPrintable(shown.join('\n')));
     QVERIFY(watcher.leftOpen());
-    const auto sendTrace = [](const QByteArray& block) {
-        return "Send 133 bytes 0x" + QString::fromLatin1(block.toHex().toUpper());
-    };
     if (unplugAtBlock >= 0)
-        QVERIFY(shown.contains(sendTrace(cutOff)));
-    QVERIFY(!shown.contains(sendTrace(mcuFinalBlock())));
+        QVERIFY(shown.contains(sendTrace(cutOff, true)));
+    QVERIFY(!shown.contains(sendTrace(mcuFinalBlock(), true)));
     QVERIFY(!shown.contains("Q9 Final Block write failed"));
     QVERIFY(!shown.contains("MCU firmware load is complete"));
     // Nothing reached the device after the block it went with.

@@ -581,11 +581,8 @@ void TestSvgaFpgaLoad::unplugDuringALoadEndsItWithoutAFinalBlock()
     QVERIFY2(containsInOrder(shown, lines), qPrintable(shown.join('\n')));
     QVERIFY(!shown.contains(nextItem));
     QVERIFY(watcher.leftOpen());
-    const auto sendTrace = [](const QByteArray& block) {
-        return "Send " + QString::number(block.size()) + " bytes " + QString::fromLatin1(block.toHex().toUpper());
-    };
-    QVERIFY(shown.contains(sendTrace(cutOff)));
-    QVERIFY(!shown.contains(sendTrace(finalBlock)));
+    QVERIFY(shown.contains(sendTrace(cutOff, false)));
+    QVERIFY(!shown.contains(sendTrace(finalBlock, false)));
     // Nothing reached the device after the block it went with.
     QCOMPARE(blocks(svga ? LoadTarget::Svga : LoadTarget::Fpga).size(), 2);
 }

@@ -45,6 +45,14 @@ public:
     Window1* w() const { return Window1::instance(); }
     q9sim::Q9Simulator& sim() { return *m_sim; }
 
+    // The verbose trace of a block sent: the MCU's block is shown once, with
+    // "0x", the SVGA's and FPGA's at every send, without.
+    static QString sendTrace(const QByteArray& block, bool mcu)
+    {
+        return QStringLiteral("Send ") + QString::number(block.size()) + (mcu ? QStringLiteral(" bytes 0x") : QStringLiteral(" bytes "))
+            + QString::fromLatin1(block.toHex().toUpper());
+    }
+
     // A fresh device and folder, the port open, settings as a new user's.
     void start()
     {
