@@ -15,7 +15,7 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
     Close();
     m_result.clear();
     m_pending.clear();
-    m_decoder = QStringDecoder(QStringDecoder::Utf8);
+    m_unfinishedLine.clear();
     m_outputBytes = 0;
     m_limitReached = false;
     m_exitCode = 0;
@@ -37,12 +37,15 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
         waitForEnd();
         if (!m_process) {
             // Closed from an event handled while it ran.
+            takeUnfinishedLine();
             m_exitCode = -1;
             return;
         }
         if (m_limitReached)
             m_process->waitForFinished(1000);
         collect();
+        // Also after a time-out: the caller's run is over.
+        takeUnfinishedLine();
         m_exitCode = (m_process->exitStatus() == QProcess::NormalExit && m_process->state() == QProcess::NotRunning)
                          ? m_process->exitCode() : -1;
         return;
@@ -54,6 +57,7 @@ void ProgramRunner::Execute(const QString& program, const QStringList& arguments
     });
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         collect();
+        takeUnfinishedLine();
         m_exitCode = status == QProcess::NormalExit ? code : -1;
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
@@ -99,7 +103,28 @@ void ProgramRunner::collect()
         m_process->kill();
     }
     m_outputBytes += bytes.size();
-    const QString text = m_decoder.decode(bytes);
+    const qsizetype lastLineEnd = bytes.lastIndexOf('\n');
+    if (lastLineEnd < 0) {
+        m_unfinishedLine += bytes;
+    } else {
+        m_unfinishedLine += QByteArrayView(bytes).first(lastLineEnd + 1);
+        append(QString::fromUtf8(m_unfinishedLine));
+        m_unfinishedLine = bytes.sliced(lastLineEnd + 1);
+    }
+    if (m_limitReached)
+        takeUnfinishedLine();
+}
+
+void ProgramRunner::takeUnfinishedLine()
+{
+    if (m_unfinishedLine.isEmpty())
+        return;
+    append(QString::fromUtf8(m_unfinishedLine));
+    m_unfinishedLine.clear();
+}
+
+void ProgramRunner::append(const QString& text)
+{
     m_result += text;
     m_pending += text;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 class QProcess;
@@ -57,14 +57,19 @@ private:
     // Until the program has ended or the time-out has passed, events go on.
     void waitForEnd();
     void collect();
+    // Decodes the held bytes of an unfinished last line once the run takes no more output.
+    void takeUnfinishedLine();
+    void append(const QString& text);
 
     QProcess* m_process = nullptr;
     Mode m_mode = Mode::Synchronous;
     int m_timeoutMs = 0;
     QString m_result;
     QString m_pending;
-    // One decoder a run: a character split between two reads stays whole.
-    QStringDecoder m_decoder;
+    // Output is decoded a whole line at a time: a character split between
+    // two reads stays whole, and an invalid byte at the end of a read cannot
+    // take the next read's first byte with it.
+    QByteArray m_unfinishedLine;
     qint64 m_outputLimit = 0;
     qint64 m_outputBytes = 0;
     bool m_limitReached = false;

@@ -45,6 +45,9 @@ private slots:
     void asynchronousRunDeliversOutputAndEnds();
     void characterSplitBetweenTwoWritesStaysWhole_data();
     void characterSplitBetweenTwoWritesStaysWhole();
+    void invalidBytesAtAnySplitKeepEveryLine_data();
+    void invalidBytesAtAnySplitKeepEveryLine();
+    void asynchronousRunDeliversWholeLinesAsTheyCome();
     void outputPastTheLimitStopsTheProgram_data();
     void outputPastTheLimitStopsTheProgram();
 };
@@ -378,11 +381,13 @@ void TestPlatform::asynchronousRunDeliversOutputAndEnds()
 }
 
 namespace {
-// Runs the program to its end in the given mode and returns all it printed.
-QString runToEnd(ProgramRunner& runner, ProgramRunner::Mode mode, const QString& script)
+// Runs the script to its end in the given mode and returns all it printed;
+// arguments are the script's $0, $1 and so on.
+QString runToEnd(ProgramRunner& runner, ProgramRunner::Mode mode, const QString& script,
+                 const QStringList& arguments = {})
 {
     runner.setMode(mode);
-    runner.Execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    runner.Execute(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script} + arguments);
     if (mode == ProgramRunner::Mode::Synchronous)
         return runner.Result();
     QString out;
@@ -413,6 +418,93 @@ void TestPlatform::characterSplitBetweenTwoWritesStaysWhole()
     const QString out = runToEnd(runner, mode, QStringLiteral("printf 'caf\\303'; sleep 0.3; printf '\\251 ok\\n'"));
     QCOMPARE(out, QString::fromUtf8("caf\xC3\xA9 ok\n"));
     QCOMPARE(runner.ErrorCode(), 0);
+}
+
+namespace {
+// The bytes as printf escapes: a format that is nothing but escapes prints
+// them exactly, whatever they are.
+QString printfEscapes(const QByteArray& bytes)
+{
+    QString format;
+    for (const char byte : bytes)
+        format += QStringLiteral("\\%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
+    return format;
+}
+}
+
+void TestPlatform::invalidBytesAtAnySplitKeepEveryLine_data()
+{
+    QTest::addColumn<ProgramRunner::Mode>("mode");
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QStringList>("names");
+    const struct {
+        const char* name;
+        QByteArray listing;
+        QStringList names;
+    } listings[] = {
+        {"Latin-1 letter", "caf\xE9\nq9m0140.hex\n", {"q9m0140.hex"}},
+        {"stray continuation byte, CR LF", "q9s0120.hex\r\n\x80x\r\nq9m0140.hex\r\n", {"q9s0120.hex", "q9m0140.hex"}},
+        {"character cut short", "\xE2\x82\nq9m0140.hex\n", {"q9m0140.hex"}},
+        {"character cut short by the end", "q9m0140.hex\n\xF0\x9F", {"q9m0140.hex"}},
+    };
+    for (const auto& l : listings) {
+        QTest::addRow("%s, asynchronous", l.name) << ProgramRunner::Mode::Asynchronous << l.listing << l.names;
+        QTest::addRow("%s, synchronous", l.name) << ProgramRunner::Mode::Synchronous << l.listing << l.names;
+    }
+}
+
+void TestPlatform::invalidBytesAtAnySplitKeepEveryLine()
+{
+    QFETCH(ProgramRunner::Mode, mode);
+    QFETCH(QByteArray, listing);
+    QFETCH(QStringList, names);
+    // Written in one piece, the listing decodes as this.
+    const QString whole = QString::fromUtf8(listing);
+    for (qsizetype split = 1; split < listing.size(); ++split) {
+        ProgramRunner runner;
+        // Two writes far enough apart to be read apart.
+        const QString out = runToEnd(runner, mode, QStringLiteral("printf \"$1\"; sleep 0.03; printf \"$2\""),
+                                     {QStringLiteral("sh"), printfEscapes(listing.left(split)),
+                                      printfEscapes(listing.mid(split))});
+        const QString where = QStringLiteral(" with the second write from byte %1").arg(split);
+        QStringList lines = out.split(u'\n');
+        for (QString& line : lines)
+            line = line.trimmed();
+        for (const QString& name : names)
+            QVERIFY2(lines.contains(name), qPrintable(name + QStringLiteral(" lost") + where));
+        QVERIFY2(out == whole, qPrintable(out.toUtf8().toPercentEncoding(" \n") + where));
+        QCOMPARE(runner.ErrorCode(), 0);
+    }
+}
+
+void TestPlatform::asynchronousRunDeliversWholeLinesAsTheyCome()
+{
+    ProgramRunner runner;
+    runner.setMode(ProgramRunner::Mode::Asynchronous);
+    runner.Execute(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("printf 'one\\nt'; sleep 0.3; printf 'wo\\nthr'; sleep 0.3; printf ee")});
+    // Each piece taken, and whether the program still ran when it came.
+    QStringList pieces;
+    QList<bool> running;
+    QElapsedTimer t;
+    t.start();
+    while (runner.IsRunning() && t.elapsed() < 5000) {
+        runner.Poll();
+        const bool stillRunning = runner.IsRunning();
+        if (const QString piece = runner.ReadAll(); !piece.isEmpty()) {
+            pieces << piece;
+            running << stillRunning;
+        }
+        QThread::msleep(5);
+    }
+    runner.Poll();
+    if (const QString piece = runner.ReadAll(); !piece.isEmpty()) {
+        pieces << piece;
+        running << false;
+    }
+    // A line comes as soon as it is whole; the unfinished last one with the end.
+    QCOMPARE(pieces, (QStringList{"one\n", "two\n", "three"}));
+    QCOMPARE(running, (QList<bool>{true, true, false}));
 }
 
 void TestPlatform::outputPastTheLimitStopsTheProgram_data()
