@@ -333,6 +333,10 @@ void TestMcuLoad::recordsInTheirPlacesAreSentAsWritten_data()
         << dataRecords(kMcuStart + 256, third) + dataRecords(kMcuStart + 128, second) + dataRecords(kMcuStart, first)
             + endRecord()
         << QList<quint32>{kMcuStart + 256, kMcuStart + 128, kMcuStart} << QByteArrayList{third, second, first};
+    // Only full blocks are sent, so only they can write an address twice.
+    QTest::newRow("three records at 0x4000 after block 0x4000")
+        << dataRecords(kMcuStart, first) + dataRecords(kMcuStart, pattern(48, 32)) + endRecord()
+        << QList<quint32>{kMcuStart} << QByteArrayList{first};
     QTest::newRow(":020000020000FC and :0400000300004000B9")
         << record(0x02, 0, QByteArray::fromHex("0000")) + dataRecords(kMcuStart, first).mid(17)
             + record(0x03, 0, QByteArray::fromHex("00004000")) + endRecord()
@@ -400,7 +404,10 @@ void TestMcuLoad::fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
     writeFile(kFile, hexFile(kMcuStart, data));
     MessageBoxDriver boxes([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
     LoadWindowWatcher watcher;
-    changeDuringLoad(watcher, LoadTarget::Mcu, "#LDM;", kFile, onDisk, removed, atBlock);
+    // The bar's range is set between the file's check and its checksum pass.
+    const qint64 range = hexFile(kMcuStart, data).size() - 100;
+    const auto checked = [range] { return LoadWindow::existing()->ProgressBar1->maximum() == range; };
+    changeDuringLoad(watcher, LoadTarget::Mcu, checked, kFile, onDisk, removed, atBlock);
     sendAll();
 
     QVERIFY(watcher.duringLoadRan());

@@ -275,7 +275,9 @@ void TestSvgaFpgaLoad::svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
     const QByteArray data = svgaData(kBlocks, 16);
     writeFile(kSvgaFile, hexFile(kSvgaStart, data));
     LoadWindowWatcher watcher;
-    changeDuringLoad(watcher, LoadTarget::Svga, "#LDS;", kSvgaFile, onDisk, removed, atBlock);
+    // Nothing the test can see stands between the check and the pass-through.
+    const auto checked = [this] { return sim().receivedBytes().contains("#LDS;"); };
+    changeDuringLoad(watcher, LoadTarget::Svga, checked, kSvgaFile, onDisk, removed, atBlock);
     sendChecked({w()->SVGAcheck});
 
     QVERIFY(watcher.duringLoadRan());
@@ -535,7 +537,9 @@ void TestSvgaFpgaLoad::fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice(
     const QByteArray image = FirmwareFiles::fpgaImage(1, 40 * 512, 70);
     writeFile(fpgaFile(1), image);
     LoadWindowWatcher watcher;
-    changeDuringLoad(watcher, LoadTarget::Fpga, "#LDF;", fpgaFile(1), onDisk, removed, atBlock);
+    const QString verified = "FPGA 1 firmware file \"" + fpgaFile(1) + "\" verified";
+    const auto checked = [&watcher, verified] { return watcher.lines().contains(verified); };
+    changeDuringLoad(watcher, LoadTarget::Fpga, checked, fpgaFile(1), onDisk, removed, atBlock);
     sendChecked({w()->FPGA1check});
 
     QVERIFY(watcher.duringLoadRan());
