@@ -23,6 +23,15 @@ QByteArray firstBlock(const QByteArray& data, quint32 address = kMcuStart)
     return LoadFixture::withChecksum(head + data.left(128));
 }
 
+// The data of the file that changes on the disk during its load: larger
+// than what a read takes from the disk at once, so a load that read the
+// file again would see the change.
+constexpr int kChangedBlocks = 400;
+QByteArray changedFileData(quint32 seed = 11)
+{
+    return pattern(kChangedBlocks * 128, seed);
+}
+
 
 }
 
@@ -379,11 +388,8 @@ void TestMcuLoad::badCharactersShowOneMessage()
 
 void TestMcuLoad::fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data()
 {
-    // Larger than what a read takes from the disk at once, so a load that
-    // read the file again would see the change.
-    constexpr int kBlocks = 400;
-    const QByteArray file = hexFile(kMcuStart, pattern(kBlocks * 128, 11));
-    diskChangeRows(file, hexFile(kMcuStart, pattern(kBlocks * 128, 29)), kBlocks);
+    const QByteArray file = hexFile(kMcuStart, changedFileData());
+    diskChangeRows(file, hexFile(kMcuStart, changedFileData(29)), kChangedBlocks);
     QByteArray damaged = file;
     damaged.replace(file.indexOf("\r\n:", file.size() * 3 / 4) + 2 + 9, 2, "GG");
     QTest::newRow("a record near the end damaged") << damaged << false << 2;
@@ -399,8 +405,7 @@ void TestMcuLoad::fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
     QFETCH(QByteArray, onDisk);
     QFETCH(bool, removed);
     QFETCH(int, atBlock);
-    constexpr int kBlocks = 400;
-    const QByteArray data = pattern(kBlocks * 128, 11);
+    const QByteArray data = changedFileData();
     writeFile(kFile, hexFile(kMcuStart, data));
     MessageBoxDriver boxes([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
     LoadWindowWatcher watcher;
@@ -413,8 +418,8 @@ void TestMcuLoad::fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
     QVERIFY(watcher.duringLoadRan());
     QVERIFY(boxes.texts().isEmpty());
     const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
-    QCOMPARE(sent.size(), kBlocks + 1);
-    for (int i = 0; i < kBlocks; ++i)
+    QCOMPARE(sent.size(), kChangedBlocks + 1);
+    for (int i = 0; i < kChangedBlocks; ++i)
         QCOMPARE(sent[i], firstBlock(data.mid(i * 128), kMcuStart + i * 128));
     QCOMPARE(sent.last(), mcuFinalBlock());
     QVERIFY2(mainLog().contains("MCU firmware load is complete"), qPrintable(watcher.lines().join('\n')));

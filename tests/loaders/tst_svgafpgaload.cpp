@@ -18,6 +18,19 @@ QString fpgaFile(int n)
 }
 constexpr int kFpgaRevision = 120;
 
+// The files that change on the disk during their loads: larger than what a
+// read takes from the disk at once, so a load that read the file again
+// would see the change.
+constexpr int kChangedSvgaBlocks = 40;
+QByteArray changedSvgaFile(quint32 seed = 16)
+{
+    return FirmwareFiles::hexFile(kSvgaStart, FirmwareFiles::pattern(kChangedSvgaBlocks * 512, seed));
+}
+QByteArray changedFpgaImage(quint32 seed = 70)
+{
+    return FirmwareFiles::fpgaImage(1, 40 * 512, seed);
+}
+
 QByteArray svgaBlock(quint32 address, const QByteArray& data)
 {
     QByteArray head;
@@ -259,9 +272,7 @@ void TestSvgaFpgaLoad::svgaBlocksInDescendingOrderArriveAsWritten()
 
 void TestSvgaFpgaLoad::svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data()
 {
-    // Larger than what a read takes from the disk at once.
-    constexpr int kBlocks = 40;
-    diskChangeRows(hexFile(kSvgaStart, svgaData(kBlocks, 16)), hexFile(kSvgaStart, svgaData(kBlocks, 17)), kBlocks);
+    diskChangeRows(changedSvgaFile(), changedSvgaFile(17), kChangedSvgaBlocks);
 }
 
 // The file passed its check; then, before or while the blocks go out, it
@@ -271,9 +282,7 @@ void TestSvgaFpgaLoad::svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
     QFETCH(QByteArray, onDisk);
     QFETCH(bool, removed);
     QFETCH(int, atBlock);
-    constexpr int kBlocks = 40;
-    const QByteArray data = svgaData(kBlocks, 16);
-    writeFile(kSvgaFile, hexFile(kSvgaStart, data));
+    writeFile(kSvgaFile, changedSvgaFile());
     LoadWindowWatcher watcher;
     // Nothing the test can see stands between the check and the pass-through.
     const auto checked = [this] { return sim().receivedBytes().contains("#LDS;"); };
@@ -282,8 +291,9 @@ void TestSvgaFpgaLoad::svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
 
     QVERIFY(watcher.duringLoadRan());
     const QList<QByteArray> sent = blocks(LoadTarget::Svga);
-    QCOMPARE(sent.size(), kBlocks + 1);
-    for (int i = 0; i < kBlocks; ++i)
+    const QByteArray data = pattern(kChangedSvgaBlocks * 512, 16);
+    QCOMPARE(sent.size(), kChangedSvgaBlocks + 1);
+    for (int i = 0; i < kChangedSvgaBlocks; ++i)
         QCOMPARE(sent[i], svgaBlock(kSvgaStart + i * 512, data.mid(i * 512)));
     QCOMPARE(sent.last(), svgaFinalBlock());
     QVERIFY2(watcher.lines().contains("SVGA firmware load is complete"), qPrintable(watcher.lines().join('\n')));
@@ -520,9 +530,8 @@ void TestSvgaFpgaLoad::fpgaImageWithAWrongHeaderIsNotSent()
 
 void TestSvgaFpgaLoad::fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data()
 {
-    // Larger than what a read takes from the disk at once.
-    const QByteArray image = FirmwareFiles::fpgaImage(1, 40 * 512, 70);
-    diskChangeRows(image, FirmwareFiles::fpgaImage(1, 40 * 512, 77), int((image.size() + 511) / 512));
+    const QByteArray image = changedFpgaImage();
+    diskChangeRows(image, changedFpgaImage(77), int((image.size() + 511) / 512));
     // A copy of a newer file over it rewrites it in place.
     QTest::newRow("grown past its tested length") << image + QByteArray(5000, '\x5A') << false << 1;
 }
@@ -534,7 +543,7 @@ void TestSvgaFpgaLoad::fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice(
     QFETCH(QByteArray, onDisk);
     QFETCH(bool, removed);
     QFETCH(int, atBlock);
-    const QByteArray image = FirmwareFiles::fpgaImage(1, 40 * 512, 70);
+    const QByteArray image = changedFpgaImage();
     writeFile(fpgaFile(1), image);
     LoadWindowWatcher watcher;
     const QString verified = "FPGA 1 firmware file \"" + fpgaFile(1) + "\" verified";

@@ -194,15 +194,11 @@ public:
     // once the file's check is over, before any block. checked is the file
     // as loaded, other one of the same layout and length, and blocks the
     // number of its data blocks.
-    static void diskChangeColumns()
+    static void diskChangeRows(const QByteArray& checked, const QByteArray& other, int blocks)
     {
         QTest::addColumn<QByteArray>("onDisk");
         QTest::addColumn<bool>("removed");
         QTest::addColumn<int>("atBlock");
-    }
-    static void diskChangeRows(const QByteArray& checked, const QByteArray& other, int blocks)
-    {
-        diskChangeColumns();
         // From 60 % of the file on, the other file: a newer release copied over it.
         const qsizetype from = checked.size() * 6 / 10;
         const QByteArray mixed = checked.left(from) + other.mid(from);
