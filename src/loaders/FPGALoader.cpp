@@ -75,23 +75,25 @@ bool Load()
     LoaderSteps::WriteHeader(QStringLiteral("Starting FPGA firmware load"));
     const bool known = Globals::m_FPGA_ix >= 0 && Globals::m_FPGA_ix < kFpgaCount;
     const QString name = known ? *item().fileName : QString();
-    if (!Verify(name))
+    if (!Verify(name)) {
+        MCULoader::ReleaseImage();
         return false;
+    }
     LoadWindow::instance()->ProgressBar1->setValue(0);
-    if (Load2(name))
-        return true;
-    LoaderSteps::ProgrammingFailed(caption() + QStringLiteral(" programming failed."), QStringLiteral("\n\n"));
-    return false;
+    const bool loaded = Load2(name);
+    MCULoader::ReleaseImage();
+    if (!loaded)
+        LoaderSteps::ProgrammingFailed(caption() + QStringLiteral(" programming failed."), QStringLiteral("\n\n"));
+    return loaded;
 }
 
 bool Verify(const QString& name)
 {
-    const QString path = Globals::m_FolderPath + name;
-    if (name.isEmpty() || !QFileInfo(path).isFile())
+    if (name.isEmpty() || !QFileInfo(Globals::m_FolderPath + name).isFile())
         return false;
-    MCULoader::bs = std::make_unique<QFile>(path);
     bool ok = false;
-    if (MCULoader::bs->open(QIODevice::ReadOnly)) {
+    if (MCULoader::ReadImage(Globals::m_FolderPath + name)) {
+        MCULoader::OpenImage();
         const qint64 length = MCULoader::bs->size();
         m_dwHighLoadAddress = quint32(std::min<qint64>(length, FpgaImageFile::kMaxLength + 1));
         ok = FpgaImageFile::HeaderMatches(*MCULoader::bs, length, Globals::m_FPGA_ix);
@@ -110,12 +112,10 @@ bool Load2(const QString& name)
     m_dwBlockCurrent = 0;
     MCULoader::m_dwErrorCode = 0;
     bool result = true;
-    const QString path = Globals::m_FolderPath + name;
 
-    MCULoader::bs = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !MCULoader::bs->open(QIODevice::ReadOnly)) {
-        result = false;
-    } else if (!EnterDownloadMode()) {
+    // The bytes the check read, not the file: it may have changed since.
+    MCULoader::OpenImage();
+    if (!EnterDownloadMode()) {
         result = false;
     } else {
         LoadWindow::instance()->ProgressBar1->setMaximum(int(m_dwHighLoadAddress));
@@ -191,9 +191,7 @@ bool ComposeBlock()
     MCULoader::m_dwLoadAddress = quint32(m_dwBlockCurrent) * FpgaImageFile::kBytesPerBlock;
     const qint64 count = std::clamp<qint64>(qint64(m_dwHighLoadAddress) - MCULoader::m_dwLoadAddress, 0,
                                             FpgaImageFile::kBytesPerBlock);
-    // A file that changed since its test, giving less than it should or
-    // going on past the tested length, is not sent on: its end never
-    // reaches the device.
+    // Never more than the tested length.
     if (count == 0
         || MCULoader::bs->read(reinterpret_cast<char*>(block.data() + kDataOffset), count) != count) {
         Globals::SetStatusText(caption() + QStringLiteral(" Block ") + QString::number(m_dwBlockCurrent)

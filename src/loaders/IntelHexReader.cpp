@@ -1,13 +1,15 @@
 // The Intel HEX reader of the MCU and SVGA loaders: one record at a time,
-// one byte at a time from the open file.
+// one byte at a time from the firmware image.
 #include "loaders/MCULoader.h"
 
 #include "app/Globals.h"
 #include "loaders/LoadWindow.h"
 #include "ui/main/Window1.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
+
+#include <iterator>
+#include <optional>
 
 namespace MCULoader {
 
@@ -194,14 +196,35 @@ bool RefusesRecordPlace(quint32 blockAddress, int place)
     return true;
 }
 
+bool RefusesOverlap(BlockExtents& written, quint32 blockAddress, const AddressWindow& window)
+{
+    const quint32 end = blockAddress + quint32(window.recordsPerBlock) * kRecordLength;
+    // The first address that an earlier block wrote as well, if any: the
+    // block starting at or before this one may reach into it, the one
+    // after it may start inside it.
+    std::optional<quint32> shared;
+    auto after = written.upper_bound(blockAddress);
+    if (after != written.begin() && std::prev(after)->second > blockAddress)
+        shared = blockAddress;
+    else if (after != written.end() && after->first < end)
+        shared = after->first;
+    if (!shared) {
+        written.emplace(blockAddress, end);
+        return false;
+    }
+    Globals::SetStatusText(QStringLiteral("intelHex blocks overlap at address 0x")
+                               + QString::number(*shared, 16).toUpper(),
+                           false);
+    m_dwErrorCode = kBlocksOverlap;
+    return true;
+}
+
 bool Verify(const QString& path, const AddressWindow& window)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    bs = std::make_unique<QFile>(path);
     // A file that cannot be read is as bad as one that fails the check.
-    if (!bs->open(QIODevice::ReadOnly))
+    if (!ReadImage(path))
         return false;
+    OpenImage();
     StartPass();
     m_dwcbSumOfAllFiles = bs->size() - 100;
     // Where the blocks will put the records: the first record above the
@@ -209,6 +232,7 @@ bool Verify(const QString& path, const AddressWindow& window)
     bool dataEnded = false;
     int place = 0;
     quint32 blockAddress = 0;
+    BlockExtents written;
     for (;;) {
         if (!ReadNext())
             return false;
@@ -224,6 +248,9 @@ bool Verify(const QString& path, const AddressWindow& window)
             else if (RefusesRecordPlace(blockAddress, place))
                 return false;
             place = (place + 1) % window.recordsPerBlock;
+            // Only a full block is sent, so only a full one writes.
+            if (place == 0 && RefusesOverlap(written, blockAddress, window))
+                return false;
         }
         // A file that ends without its end record was cut short.
         if (bs->atEnd()) {

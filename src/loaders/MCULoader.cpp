@@ -12,7 +12,6 @@
 #include "platform/SerialPort.h"
 #include "ui/main/Window1.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -82,7 +81,6 @@ bool Load()
     LoaderSteps::WriteHeader(QStringLiteral("Starting MCU firmware load"));
     bool result = false;
     if (!ValidateIntelHex(VersionedFilename::m_mstrPath, kMcuWindow)) {
-        bs.reset();
         Globals::SetStatusText(QStringLiteral("Firmware file validation failed"), false);
     } else {
         QProgressBar* bar = LoadWindow::instance()->ProgressBar1;
@@ -94,6 +92,7 @@ bool Load()
         else
             result = Load2(VersionedFilename::m_mstrPath);
     }
+    ReleaseImage();
     if (!result && !Globals::m_cancelling)
         LoaderSteps::ProgrammingFailed(QStringLiteral("Q9 MCU programming failed"), QStringLiteral("\n"));
     return result;
@@ -132,33 +131,29 @@ bool Load2(const QString& name)
     Globals::m_cancelling = false;
     bool result = true;
     Window1* main = Window1::instance();
-    const QString path = Globals::m_FolderPath + name;
 
-    bs = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !bs->open(QIODevice::ReadOnly)) {
+    // The bytes the check read, not the file: it may have changed since.
+    OpenImage();
+    StartPass();
+    if (!EnterDownloadMode()) {
         result = false;
     } else {
-        StartPass();
-        if (!EnterDownloadMode()) {
-            result = false;
-        } else {
-            main->MCUinstalledText->setText(QStringLiteral("Loading"));
-            Globals::SetStatusText(QStringLiteral("Sending firmware file \"") + name + QStringLiteral("\" to Q9"), false);
-            const bool cancelled = LoaderSteps::SendBlocks(ComposeBlock, [] { return qint64(m_dwcbRead); });
-            if (!cancelled) {
-                // The end of a firmware whose data were cut short is never sent.
-                if (m_dwErrorCode == 0 && m_fIsReadOK)
-                    ComposePostLoadReset();
-                LoaderSteps::EndProgress();
-                Globals::SetStatusText(QStringLiteral("Waiting 20 seconds for reset to complete"), false);
-                Clock::SleepMs(kRestartMs);
-                const bool refreshed = RadioState::Refresh(kAfterLoadRetries);
-                result = LoaderSteps::CheckRevision(
-                    {QStringLiteral("Loaded Q9 firmware revision"), QStringLiteral("Q9 responded with revision "),
-                     QStringLiteral("MCU firmware load is complete"),
-                     QStringLiteral("MCU verification failed. Reload MCU firmware.")},
-                    main->MCUavailableText, Globals::m_dwMcuVersion, Globals::m_strMcuVersion, refreshed);
-            }
+        main->MCUinstalledText->setText(QStringLiteral("Loading"));
+        Globals::SetStatusText(QStringLiteral("Sending firmware file \"") + name + QStringLiteral("\" to Q9"), false);
+        const bool cancelled = LoaderSteps::SendBlocks(ComposeBlock, [] { return qint64(m_dwcbRead); });
+        if (!cancelled) {
+            // The end of a firmware whose data were cut short is never sent.
+            if (m_dwErrorCode == 0 && m_fIsReadOK)
+                ComposePostLoadReset();
+            LoaderSteps::EndProgress();
+            Globals::SetStatusText(QStringLiteral("Waiting 20 seconds for reset to complete"), false);
+            Clock::SleepMs(kRestartMs);
+            const bool refreshed = RadioState::Refresh(kAfterLoadRetries);
+            result = LoaderSteps::CheckRevision(
+                {QStringLiteral("Loaded Q9 firmware revision"), QStringLiteral("Q9 responded with revision "),
+                 QStringLiteral("MCU firmware load is complete"),
+                 QStringLiteral("MCU verification failed. Reload MCU firmware.")},
+                main->MCUavailableText, Globals::m_dwMcuVersion, Globals::m_strMcuVersion, refreshed);
         }
     }
     if (Globals::m_cancelling)

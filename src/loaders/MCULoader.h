@@ -1,20 +1,26 @@
 #pragma once
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
+#include <map>
 #include <memory>
 
 // The MCU firmware loader, the Intel HEX reader it shares with the SVGA
-// loader, and the state that all three loaders share: the open firmware
-// file, the last record read, the progress counters, the error code and the
+// loader, and the state that all three loaders share: the firmware image
+// read from its file, the last record read, the progress counters, the error code and the
 // block transport's retry counter. Everything runs on the GUI thread.
 namespace MCULoader {
 
 // ---- shared loader state ----
-inline std::unique_ptr<QFile> bs;                // the firmware file being read
+// The firmware file is read once, when its load starts: every pass reads
+// these bytes, so what was checked is what is sent, whatever happens to the
+// file on the disk meanwhile.
+inline QByteArray m_abImage;                     // the firmware file's bytes
+inline std::unique_ptr<QBuffer> bs;              // the pass reading m_abImage
 inline std::array<quint8, 256> m_abData{};       // last record: data, then its checksum byte
 inline quint8 m_bcb = 0;                         // byte count of the last record
 inline quint16 m_wCheckSum = 0;                  // running sum of the current record's bytes
@@ -40,6 +46,7 @@ inline constexpr quint32 kNoStartCharacter = 0xE200000B;
 inline constexpr quint32 kUnexpectedRecordLength = 0xE200001A;
 inline constexpr quint32 kZeroChecksumFailed = 0xE200001B;
 inline constexpr quint32 kRecordOutOfOrder = 0xE200001C;
+inline constexpr quint32 kBlocksOverlap = 0xE200001D;
 inline constexpr quint32 kBlockNotAccepted = 1;
 
 // Data records inside an address window must carry 16 bytes: each fills its
@@ -53,6 +60,15 @@ struct AddressWindow {
 inline constexpr AddressWindow kMcuWindow{0x4000, 0x557FF, 8};
 inline constexpr AddressWindow kSvgaWindow{0x1D000000, 0x1D080000, 32};
 
+// ---- the firmware image ----
+// Reads the file at path into m_abImage; false when it is not a file or
+// cannot be read, with the image left empty.
+bool ReadImage(const QString& path);
+// bs := a new pass over m_abImage, from its start.
+void OpenImage();
+// Ends the load's use of the image.
+void ReleaseImage();
+
 // ---- Intel HEX reader ----
 // Sets the state for reading a file from its start.
 void StartPass();
@@ -63,9 +79,9 @@ QString ReadChar();
 quint8 ReadByte();
 quint16 ReadWord();
 quint8 NibbleToBin(const QString& digit);
-// Opens the file at path as bs and reads it to its end record; the data
-// records inside window must be 16 bytes long and follow each other within
-// each block.
+// Reads the file at path as the image and checks it to its end record; the
+// data records inside window must be 16 bytes long and follow each other
+// within each block, and no two blocks may write the same address.
 bool Verify(const QString& path, const AddressWindow& window);
 // Verify on the file of that name in the firmware folder, with its lines.
 bool ValidateIntelHex(const QString& name, const AddressWindow& window);
@@ -76,6 +92,13 @@ bool RefusesRecordLength(const AddressWindow& window);
 // blockAddress, is not where the block puts it: says so and sets the error
 // code.
 bool RefusesRecordPlace(quint32 blockAddress, int place);
+// The full blocks a file's check has met so far: start address to the
+// address after the block's last byte.
+using BlockExtents = std::map<quint32, quint32>;
+// The block of window that starts at blockAddress would write an address
+// that a block in written writes: says so and sets the error code.
+// Otherwise adds it to written.
+bool RefusesOverlap(BlockExtents& written, quint32 blockAddress, const AddressWindow& window);
 
 // ---- block transport ----
 bool WriteBlockToRadio(const quint8* block, quint32 length, const QString& answerSet);

@@ -14,7 +14,6 @@
 #include "platform/SerialPort.h"
 #include "ui/main/Window1.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -158,7 +157,10 @@ bool Load()
         bar->setValue(0);
         bar->setMaximum(int(std::max<qint64>(1, MCULoader::m_dwcbSumOfAllFiles)));
         ok = Load2(VersionedFilename::m_sstrPath);
+    } else if (MCULoader::m_dwErrorCode == MCULoader::kBlocksOverlap) {
+        Globals::SetStatusText(QStringLiteral("Firmware file validation failed"), false);
     }
+    MCULoader::ReleaseImage();
     if (!ok)
         LoaderSteps::ProgrammingFailed(QStringLiteral("SVGA programming failed."), QStringLiteral("\n\n"));
     return ok;
@@ -169,38 +171,34 @@ bool Load2(const QString& name)
     MCULoader::m_dwcbRead = 0;
     bool result = true;
     Window1* main = Window1::instance();
-    const QString path = Globals::m_FolderPath + name;
 
-    MCULoader::bs = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !MCULoader::bs->open(QIODevice::ReadOnly)) {
+    // The bytes the check read, not the file: it may have changed since.
+    MCULoader::OpenImage();
+    MCULoader::StartPass();
+    if (!EnterDownloadMode()) {
         result = false;
     } else {
-        MCULoader::StartPass();
-        if (!EnterDownloadMode()) {
-            result = false;
-        } else {
-            main->SVGAinstalledText->setText(QStringLiteral("Loading"));
-            Globals::SetStatusText(QStringLiteral("Sending firmware file \"") + name + QStringLiteral("\" to SVGA"),
-                                   false);
-            const bool cancelled = LoaderSteps::SendBlocks(ComposeBlock, [] { return qint64(MCULoader::m_dwcbRead); });
-            if (!cancelled) {
-                // The end of a firmware whose data were cut short is never sent.
-                if (MCULoader::m_dwErrorCode == 0 && MCULoader::m_fIsReadOK)
-                    ComposePostLoadReset();
-                LoaderSteps::EndProgress();
-                Globals::SetStatusText(QStringLiteral("Waiting 15 seconds for Q9 to leave passthru"), false);
-                Clock::DoEvents(kLeavePassThroughMs);
-                // Also after a failed block: the reset brings the device back.
-                LoaderSteps::Port()->write(QStringLiteral("#RST;"));
-                Globals::SetStatusText(QStringLiteral("Waiting 20 seconds for reset to complete"), false);
-                Clock::DoEvents(kResetMs);
-                const bool refreshed = RadioState::Refresh(kAfterLoadRetries);
-                result = LoaderSteps::CheckRevision(
-                    {QStringLiteral("Loaded SVGA firmware revision "), QStringLiteral("SVGA responded with revision "),
-                     QStringLiteral("SVGA firmware load is complete"),
-                     QStringLiteral("SVGA verification failed. Reload SVGA firmware.")},
-                    main->SVGAavailableText, Globals::m_dwSVGAVersion, Globals::m_strSVGAVersion, refreshed);
-            }
+        main->SVGAinstalledText->setText(QStringLiteral("Loading"));
+        Globals::SetStatusText(QStringLiteral("Sending firmware file \"") + name + QStringLiteral("\" to SVGA"),
+                               false);
+        const bool cancelled = LoaderSteps::SendBlocks(ComposeBlock, [] { return qint64(MCULoader::m_dwcbRead); });
+        if (!cancelled) {
+            // The end of a firmware whose data were cut short is never sent.
+            if (MCULoader::m_dwErrorCode == 0 && MCULoader::m_fIsReadOK)
+                ComposePostLoadReset();
+            LoaderSteps::EndProgress();
+            Globals::SetStatusText(QStringLiteral("Waiting 15 seconds for Q9 to leave passthru"), false);
+            Clock::DoEvents(kLeavePassThroughMs);
+            // Also after a failed block: the reset brings the device back.
+            LoaderSteps::Port()->write(QStringLiteral("#RST;"));
+            Globals::SetStatusText(QStringLiteral("Waiting 20 seconds for reset to complete"), false);
+            Clock::DoEvents(kResetMs);
+            const bool refreshed = RadioState::Refresh(kAfterLoadRetries);
+            result = LoaderSteps::CheckRevision(
+                {QStringLiteral("Loaded SVGA firmware revision "), QStringLiteral("SVGA responded with revision "),
+                 QStringLiteral("SVGA firmware load is complete"),
+                 QStringLiteral("SVGA verification failed. Reload SVGA firmware.")},
+                main->SVGAavailableText, Globals::m_dwSVGAVersion, Globals::m_strSVGAVersion, refreshed);
         }
     }
     if (Globals::m_cancelling) {

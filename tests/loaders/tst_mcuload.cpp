@@ -23,6 +23,15 @@ QByteArray firstBlock(const QByteArray& data, quint32 address = kMcuStart)
     return LoadFixture::withChecksum(head + data.left(128));
 }
 
+// The data of the file that changes on the disk during its load: larger
+// than what a read takes from the disk at once, so a load that read the
+// file again would see the change.
+constexpr int kChangedBlocks = 400;
+QByteArray changedFileData(quint32 seed = 11)
+{
+    return pattern(kChangedBlocks * 128, seed);
+}
+
 
 }
 
@@ -43,13 +52,13 @@ private slots:
     void cancelAnsweredNoGoesOnWithTheSameBlock();
     void damagedFileIsRefusedBeforeTheDeviceIsTouched_data();
     void damagedFileIsRefusedBeforeTheDeviceIsTouched();
-    void recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused_data();
-    void recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused();
+    void recordsOutOfPlaceOfAnotherLengthOrWrittenTwiceAreRefused_data();
+    void recordsOutOfPlaceOfAnotherLengthOrWrittenTwiceAreRefused();
     void recordsInTheirPlacesAreSentAsWritten_data();
     void recordsInTheirPlacesAreSentAsWritten();
     void badCharactersShowOneMessage();
-    void fileDamagedDuringTheLoadGetsNoFinalBlock();
-    void recordsSwappedDuringTheLoadAreNotSent();
+    void fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data();
+    void fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice();
     void deviceWaitingInItsBootLoaderGetsNoLoadCommand();
     void deadDeviceDoesNotCompleteAReloadOfItsOwnRevision();
     void handshakeFailures_data();
@@ -239,7 +248,7 @@ void TestMcuLoad::damagedFileIsRefusedBeforeTheDeviceIsTouched()
     QVERIFY(watcher.leftOpen());
 }
 
-void TestMcuLoad::recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused_data()
+void TestMcuLoad::recordsOutOfPlaceOfAnotherLengthOrWrittenTwiceAreRefused_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("line");
@@ -267,9 +276,22 @@ void TestMcuLoad::recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused_data()
     QTest::newRow(":050000050000400000B6") << data + record(0x05, 0, QByteArray::fromHex("0000400000")) + endRecord()
                                            << length;
     QTest::newRow(":0100000100FE") << data + record(0x01, 0, QByteArray(1, 0)) << length;
+    // Blocks of records in their places, but writing some address twice:
+    // what the device would hold depended on the order of the writes.
+    const QByteArray other = pattern(128, 30);
+    const QString overlap = "intelHex blocks overlap at address 0x";
+    QTest::newRow("block 0x4000 repeated after block 0x4080")
+        << data + dataRecords(kMcuStart, other) + endRecord() << overlap + "4000";
+    QTest::newRow("block 0x40C0 over the second half of block 0x4080")
+        << data + dataRecords(kMcuStart + 0xC0, other) + endRecord() << overlap + "40C0";
+    QTest::newRow("block 0x40FF sharing its first address with block 0x4080")
+        << data + dataRecords(kMcuStart + 0xFF, other) + endRecord() << overlap + "40FF";
+    QTest::newRow("block 0x4181 after block 0x4200 sharing its last address")
+        << dataRecords(kMcuStart + 0x200, other) + dataRecords(kMcuStart + 0x181, other) + endRecord()
+        << overlap + "4200";
 }
 
-void TestMcuLoad::recordsOutOfTheirPlaceOrOfAnotherLengthAreRefused()
+void TestMcuLoad::recordsOutOfPlaceOfAnotherLengthOrWrittenTwiceAreRefused()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, line);
@@ -313,6 +335,17 @@ void TestMcuLoad::recordsInTheirPlacesAreSentAsWritten_data()
         << dataRecords(kMcuStart, first) + dataRecords(kMcuEnd + 16, pattern(16, 26))
             + dataRecords(kMcuEnd, pattern(16, 27)) + endRecord()
         << QList<quint32>{kMcuStart} << QByteArrayList{first};
+    // Linkers may put sections out of address order: touching blocks
+    // written once each are sent in the file's order.
+    const QByteArray third = pattern(128, 31);
+    QTest::newRow("blocks 0x4100, 0x4080, 0x4000 in descending order")
+        << dataRecords(kMcuStart + 256, third) + dataRecords(kMcuStart + 128, second) + dataRecords(kMcuStart, first)
+            + endRecord()
+        << QList<quint32>{kMcuStart + 256, kMcuStart + 128, kMcuStart} << QByteArrayList{third, second, first};
+    // Only full blocks are sent, so only they can write an address twice.
+    QTest::newRow("three records at 0x4000 after block 0x4000")
+        << dataRecords(kMcuStart, first) + dataRecords(kMcuStart, pattern(48, 32)) + endRecord()
+        << QList<quint32>{kMcuStart} << QByteArrayList{first};
     QTest::newRow(":020000020000FC and :0400000300004000B9")
         << record(0x02, 0, QByteArray::fromHex("0000")) + dataRecords(kMcuStart, first).mid(17)
             + record(0x03, 0, QByteArray::fromHex("00004000")) + endRecord()
@@ -353,58 +386,44 @@ void TestMcuLoad::badCharactersShowOneMessage()
     QVERIFY(!sim().receivedBytes().contains("#LDM;"));
 }
 
-// The file passed its check; then, while the blocks go out, a record near
-// its end is damaged on the disk.
-void TestMcuLoad::fileDamagedDuringTheLoadGetsNoFinalBlock()
+void TestMcuLoad::fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data()
 {
-    // Larger than what a read takes from the disk at once, so the change is seen.
-    constexpr int kBlocks = 400;
-    const QByteArray data = pattern(kBlocks * 128, 11);
-    const QByteArray file = hexFile(kMcuStart, data);
-    writeFile(kFile, file);
-    const qsizetype damaged = file.indexOf("\r\n:", file.size() * 3 / 4) + 2 + 9;
-    MessageBoxDriver boxes([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
-    LoadWindowWatcher watcher;
-    watcher.duringLoad([this] { return blocks(LoadTarget::Mcu).size() >= 2; },
-                       [&] {
-                           QFile onDisk(folder() + kFile);
-                           QVERIFY(onDisk.open(QIODevice::ReadWrite));
-                           onDisk.seek(damaged);
-                           onDisk.write("GG");
-                       });
-    sendAll();
-
-    QCOMPARE(boxes.texts(), QStringList{"ERROR: Bad character in BIN file"});
-    const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
-    QVERIFY(sent.size() >= 2 && sent.size() < kBlocks);
-    QVERIFY(!sent.contains(mcuFinalBlock()));
-    QVERIFY2(watcher.lines().contains("MCU firmware load failed"), qPrintable(watcher.lines().join('\n')));
+    const QByteArray file = hexFile(kMcuStart, changedFileData());
+    diskChangeRows(file, hexFile(kMcuStart, changedFileData(29)), kChangedBlocks);
+    QByteArray damaged = file;
+    damaged.replace(file.indexOf("\r\n:", file.size() * 3 / 4) + 2 + 9, 2, "GG");
+    QTest::newRow("a record near the end damaged") << damaged << false << 2;
+    constexpr quint32 kSwappedBlock = kMcuStart + 300 * 128;
+    QTest::newRow("two records of a later block swapped")
+        << withRecordsSwapped(file, quint16(kSwappedBlock + 0x10), quint16(kSwappedBlock + 0x20)) << false << 2;
 }
 
-// The file passed its check; then, while the blocks go out, two records of
-// a later block change places on the disk.
-void TestMcuLoad::recordsSwappedDuringTheLoadAreNotSent()
+// The file passed its check; then, before or while the blocks go out, it
+// changes on the disk. The device gets the file as it was checked.
+void TestMcuLoad::fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
 {
-    constexpr int kBlocks = 400;
-    const QByteArray data = pattern(kBlocks * 128, 28);
-    const QByteArray file = hexFile(kMcuStart, data);
-    writeFile(kFile, file);
-    constexpr quint32 kSwappedBlock = kMcuStart + 300 * 128;
-    const QByteArray swapped = withRecordsSwapped(file, quint16(kSwappedBlock + 0x10), quint16(kSwappedBlock + 0x20));
-    QCOMPARE(swapped.size(), file.size());
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, removed);
+    QFETCH(int, atBlock);
+    const QByteArray data = changedFileData();
+    writeFile(kFile, hexFile(kMcuStart, data));
+    MessageBoxDriver boxes([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
     LoadWindowWatcher watcher;
-    watcher.duringLoad([this] { return blocks(LoadTarget::Mcu).size() >= 2; },
-                       [&] { QVERIFY(FirmwareFiles::write(folder() + kFile, swapped)); });
+    // The bar's range is set between the file's check and its checksum pass.
+    const qint64 range = hexFile(kMcuStart, data).size() - 100;
+    const auto checked = [range] { return LoadWindow::existing()->ProgressBar1->maximum() == range; };
+    changeDuringLoad(watcher, LoadTarget::Mcu, checked, kFile, onDisk, removed, atBlock);
     sendAll();
 
+    QVERIFY(watcher.duringLoadRan());
+    QVERIFY(boxes.texts().isEmpty());
     const QList<QByteArray> sent = blocks(LoadTarget::Mcu);
-    QVERIFY(sent.size() >= 2);
-    QCOMPARE(sent.last(), firstBlock(data.mid(299 * 128), kSwappedBlock - 128));
-    QCOMPARE(memory(LoadTarget::Mcu, kSwappedBlock, 128), QByteArray(128, char(0xFF)));
-    const QStringList lines = watcher.lines();
-    QVERIFY2(containsInOrder(lines, {"intelHex record out of address order", "Waiting 20 seconds for reset to complete",
-                                     "MCU firmware load failed"}),
-             qPrintable(lines.join('\n')));
+    QCOMPARE(sent.size(), kChangedBlocks + 1);
+    for (int i = 0; i < kChangedBlocks; ++i)
+        QCOMPARE(sent[i], firstBlock(data.mid(i * 128), kMcuStart + i * 128));
+    QCOMPARE(sent.last(), mcuFinalBlock());
+    QVERIFY2(mainLog().contains("MCU firmware load is complete"), qPrintable(watcher.lines().join('\n')));
+    QVERIFY(!watcher.leftOpen());
 }
 
 void TestMcuLoad::deviceWaitingInItsBootLoaderGetsNoLoadCommand()

@@ -18,6 +18,19 @@ QString fpgaFile(int n)
 }
 constexpr int kFpgaRevision = 120;
 
+// The files that change on the disk during their loads: larger than what a
+// read takes from the disk at once, so a load that read the file again
+// would see the change.
+constexpr int kChangedSvgaBlocks = 40;
+QByteArray changedSvgaFile(quint32 seed = 16)
+{
+    return FirmwareFiles::hexFile(kSvgaStart, FirmwareFiles::pattern(kChangedSvgaBlocks * 512, seed));
+}
+QByteArray changedFpgaImage(quint32 seed = 70)
+{
+    return FirmwareFiles::fpgaImage(1, 40 * 512, seed);
+}
+
 QByteArray svgaBlock(quint32 address, const QByteArray& data)
 {
     QByteArray head;
@@ -60,6 +73,9 @@ private slots:
     void svgaBlockThatNeverGetsThroughStillResetsTheDevice();
     void svgaFileCheck_data();
     void svgaFileCheck();
+    void svgaBlocksInDescendingOrderArriveAsWritten();
+    void svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data();
+    void svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice();
     void svgaEntryFailures_data();
     void svgaEntryFailures();
     void svgaCancel_data();
@@ -72,8 +88,8 @@ private slots:
     void fpgaCancel();
     void fpgaImageWithAWrongHeaderIsNotSent_data();
     void fpgaImageWithAWrongHeaderIsNotSent();
-    void fpgaImageChangedDuringTheLoadIsNotFinished_data();
-    void fpgaImageChangedDuringTheLoadIsNotFinished();
+    void fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data();
+    void fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice();
     void readBackWhoseMcuQueryIsRefusedFailsTheItem_data();
     void readBackWhoseMcuQueryIsRefusedFailsTheItem();
     void unplugDuringALoadEndsItWithoutAFinalBlock_data();
@@ -206,6 +222,14 @@ void TestSvgaFpgaLoad::svgaFileCheck_data()
     QTest::newRow(":0100000100FE") << twoBlocks + ":0100000100FE\r\n" << "intelHex unexpected record length";
     QTest::newRow("block 0x1D000210 after a missing record 0x1D000200")
         << withoutRecord(dataRecords(kSvgaStart, svgaData(3, 12)), 0x0200) + endRecord() << QString();
+    // Blocks that would write some address twice.
+    const QString overlap = "intelHex blocks overlap at address 0x";
+    QTest::newRow("block 0x1D000000 repeated")
+        << twoBlocks + dataRecords(kSvgaStart, svgaData(1, 13)) + endRecord() << overlap + "1D000000";
+    QTest::newRow("block 0x1D000300 over the second half of block 0x1D000200")
+        << twoBlocks + dataRecords(kSvgaStart + 0x300, svgaData(1, 13)) + endRecord() << overlap + "1D000300";
+    QTest::newRow("block 0x1D0003FF sharing its first address with block 0x1D000200")
+        << twoBlocks + dataRecords(kSvgaStart + 0x3FF, svgaData(1, 13)) + endRecord() << overlap + "1D0003FF";
 }
 
 void TestSvgaFpgaLoad::svgaFileCheck()
@@ -221,10 +245,59 @@ void TestSvgaFpgaLoad::svgaFileCheck()
         QVERIFY(lines.contains("SVGA firmware load is complete"));
         return;
     }
-    QVERIFY2(containsInOrder(lines, {line, "Verification of SVGA firmware file \"" + kSvgaFile + "\" failed",
-                                     "SVGA programming failed.", "SVGA firmware load failed"}),
+    // A file whose blocks overlap is named as failed in the words of the MCU's.
+    const bool overlap = line.startsWith("intelHex blocks overlap");
+    QStringList expected{line, "Verification of SVGA firmware file \"" + kSvgaFile + "\" failed"};
+    if (overlap)
+        expected << "Firmware file validation failed";
+    QVERIFY2(containsInOrder(lines, expected + QStringList{"SVGA programming failed.", "SVGA firmware load failed"}),
              qPrintable(lines.join('\n')));
+    QCOMPARE(lines.contains("Firmware file validation failed"), overlap);
     QVERIFY(!sim().receivedBytes().contains("#LDS;"));
+}
+
+void TestSvgaFpgaLoad::svgaBlocksInDescendingOrderArriveAsWritten()
+{
+    const QByteArray first = svgaData(1, 14);
+    const QByteArray second = svgaData(1, 15);
+    writeFile(kSvgaFile, dataRecords(kSvgaStart + 512, second) + dataRecords(kSvgaStart, first) + endRecord());
+    LoadWindowWatcher watcher;
+    sendChecked({w()->SVGAcheck});
+
+    QCOMPARE(blocks(LoadTarget::Svga),
+             (QList<QByteArray>{svgaBlock(kSvgaStart + 512, second), svgaBlock(kSvgaStart, first), svgaFinalBlock()}));
+    QCOMPARE(memory(LoadTarget::Svga, kSvgaStart, 1024), first + second);
+    QVERIFY2(watcher.lines().contains("SVGA firmware load is complete"), qPrintable(watcher.lines().join('\n')));
+}
+
+void TestSvgaFpgaLoad::svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data()
+{
+    diskChangeRows(changedSvgaFile(), changedSvgaFile(17), kChangedSvgaBlocks);
+}
+
+// The file passed its check; then, before or while the blocks go out, it
+// changes on the disk. The device gets the file as it was checked.
+void TestSvgaFpgaLoad::svgaFileChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, removed);
+    QFETCH(int, atBlock);
+    writeFile(kSvgaFile, changedSvgaFile());
+    LoadWindowWatcher watcher;
+    // Nothing the test can see stands between the check and the pass-through.
+    const auto checked = [this] { return sim().receivedBytes().contains("#LDS;"); };
+    changeDuringLoad(watcher, LoadTarget::Svga, checked, kSvgaFile, onDisk, removed, atBlock);
+    sendChecked({w()->SVGAcheck});
+
+    QVERIFY(watcher.duringLoadRan());
+    const QList<QByteArray> sent = blocks(LoadTarget::Svga);
+    const QByteArray data = pattern(kChangedSvgaBlocks * 512, 16);
+    QCOMPARE(sent.size(), kChangedSvgaBlocks + 1);
+    for (int i = 0; i < kChangedSvgaBlocks; ++i)
+        QCOMPARE(sent[i], svgaBlock(kSvgaStart + i * 512, data.mid(i * 512)));
+    QCOMPARE(sent.last(), svgaFinalBlock());
+    QVERIFY2(watcher.lines().contains("SVGA firmware load is complete"), qPrintable(watcher.lines().join('\n')));
+    QVERIFY(!watcher.leftOpen());
 }
 
 void TestSvgaFpgaLoad::svgaEntryFailures_data()
@@ -455,43 +528,39 @@ void TestSvgaFpgaLoad::fpgaImageWithAWrongHeaderIsNotSent()
     QVERIFY(watcher.leftOpen());
 }
 
-void TestSvgaFpgaLoad::fpgaImageChangedDuringTheLoadIsNotFinished_data()
+void TestSvgaFpgaLoad::fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data()
 {
-    QTest::addColumn<bool>("grows");
-    QTest::newRow("cut short") << false;
+    const QByteArray image = changedFpgaImage();
+    diskChangeRows(image, changedFpgaImage(77), int((image.size() + 511) / 512));
     // A copy of a newer file over it rewrites it in place.
-    QTest::newRow("grown past its tested length") << true;
+    QTest::newRow("grown past its tested length") << image + QByteArray(5000, '\x5A') << false << 1;
 }
 
-void TestSvgaFpgaLoad::fpgaImageChangedDuringTheLoadIsNotFinished()
+// The image passed its check; then, before or while the blocks go out, it
+// changes on the disk. The device gets the image as it was checked.
+void TestSvgaFpgaLoad::fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice()
 {
-    QFETCH(bool, grows);
-    // Larger than what a read takes from the disk at once, so the change is seen.
-    const QByteArray image = FirmwareFiles::fpgaImage(1, 40 * 512, 70);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, removed);
+    QFETCH(int, atBlock);
+    const QByteArray image = changedFpgaImage();
     writeFile(fpgaFile(1), image);
     LoadWindowWatcher watcher;
-    watcher.duringLoad([this] { return !blocks(LoadTarget::Fpga).isEmpty(); },
-                       [&] {
-                           QFile file(folder() + fpgaFile(1));
-                           QVERIFY(file.open(QIODevice::ReadWrite));
-                           if (grows) {
-                               file.seek(file.size());
-                               file.write(QByteArray(5000, '\x5A'));
-                           } else {
-                               QVERIFY(file.resize(image.size() / 2));
-                           }
-                       });
+    const QString verified = "FPGA 1 firmware file \"" + fpgaFile(1) + "\" verified";
+    const auto checked = [&watcher, verified] { return watcher.lines().contains(verified); };
+    changeDuringLoad(watcher, LoadTarget::Fpga, checked, fpgaFile(1), onDisk, removed, atBlock);
     sendChecked({w()->FPGA1check});
 
+    QVERIFY(watcher.duringLoadRan());
+    QCOMPARE(receivedFpgaImage(1), image);
     const QList<QByteArray> sent = blocks(LoadTarget::Fpga);
-    QVERIFY(!sent.contains(fpgaFinalBlock()));
-    // Grown: every tested block of the file went out, and nothing of what came after.
     const qsizetype testedBlocks = (image.size() + 511) / 512;
-    QVERIFY(grows ? sent.size() == testedBlocks : sent.size() < testedBlocks);
-    const QStringList lines = watcher.lines();
-    const QString failed = QString("FPGA 1 Block %1 read failed").arg(sent.size());
-    QVERIFY2(containsInOrder(lines, {failed, "FPGA 1 firmware load failed"}), qPrintable(lines.join('\n')));
-    QVERIFY(watcher.leftOpen());
+    QCOMPARE(sent.size(), testedBlocks + 1);
+    for (int k = 0; k < testedBlocks; ++k)
+        QCOMPARE(sent[k], fpgaBlock(k, image));
+    QCOMPARE(sent.last(), fpgaFinalBlock());
+    QVERIFY2(watcher.lines().contains("FPGA 1 firmware load is complete"), qPrintable(watcher.lines().join('\n')));
+    QVERIFY(!watcher.leftOpen());
 }
 
 void TestSvgaFpgaLoad::readBackWhoseMcuQueryIsRefusedFailsTheItem_data()

@@ -187,6 +187,45 @@ public:
                 l.refuseBlock(block);
         });
     }
+    // Rows of a firmware file changed on the disk while it loads, for
+    // changeDuringLoad(): "onDisk" the bytes written over the file in place
+    // (its length then theirs), "removed" the file deleted instead, and
+    // "atBlock" the data blocks the device has taken when it happens; -1 is
+    // once the file's check is over, before any block. checked is the file
+    // as loaded, other one of the same layout and length, and blocks the
+    // number of its data blocks.
+    static void diskChangeRows(const QByteArray& checked, const QByteArray& other, int blocks)
+    {
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<int>("atBlock");
+        // From 60 % of the file on, the other file: a newer release copied over it.
+        const qsizetype from = checked.size() * 6 / 10;
+        const QByteArray mixed = checked.left(from) + other.mid(from);
+        QTest::newRow("rewritten in place after the check") << mixed << false << -1;
+        QTest::newRow("removed after the check") << QByteArray() << true << -1;
+        QTest::newRow("rewritten in place during the blocks") << mixed << false << blocks / 4;
+        QTest::newRow("removed during the blocks") << QByteArray() << true << blocks / 4;
+        QTest::newRow("cut to half during the blocks") << checked.left(checked.size() / 2) << false << blocks / 4;
+    }
+    // checked tells when the file's check is over.
+    void changeDuringLoad(LoadWindowWatcher& watcher, LoadTarget target, const std::function<bool()>& checked,
+                          const QString& name, const QByteArray& onDisk, bool removed, int atBlock)
+    {
+        watcher.duringLoad(
+            [=, this] { return atBlock < 0 ? checked() && blocks(target).isEmpty() : blocks(target).size() >= atBlock; },
+            [=, this] {
+                QFile file(folder() + name);
+                if (removed) {
+                    QVERIFY(file.remove());
+                    return;
+                }
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(onDisk), onDisk.size());
+                QVERIFY(file.resize(onDisk.size()));
+            });
+    }
+
     // Rows of the answer to the cancel question: "reply", for answerWith().
     static void cancelReplyRows()
     {

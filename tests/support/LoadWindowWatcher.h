@@ -48,6 +48,8 @@ public:
     bool leftOpen() const { return m_leftOpen; }
     int windows() const { return m_windows; }
     bool cancelPressed() const { return m_cancelPressed; }
+    // The action given to duringLoad() has run.
+    bool duringLoadRan() const { return m_duringActionRan; }
     // The window was left open with a full progress bar.
     bool barFull() const { return m_barFull; }
 
@@ -79,6 +81,7 @@ private:
         if (m_duringAction && m_window->CloseIt->text() == "Cancel" && m_duringCondition()) {
             std::function<void()> action = std::exchange(m_duringAction, nullptr);
             action();
+            m_duringActionRan = true;
         }
         if (m_current.contains("Click \"Close\" to close this window") && m_window->CloseIt->text() == "Close") {
             m_leftOpen = true;
@@ -109,6 +112,7 @@ private:
     std::function<bool()> m_duringCondition;
     std::function<void()> m_duringAction;
     bool m_cancelPressed = false;
+    bool m_duringActionRan = false;
     bool m_leftOpen = false;
     int m_windows = 0;
     bool m_barFull = false;
