@@ -10,7 +10,6 @@
 #include "ui/main/Window1.h"
 
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,26 +25,6 @@ namespace {
 
 constexpr int kBlockSize = 32;
 constexpr int kMemorySize = 4096;
-
-// Chooses path in the next file dialog the code under test opens.
-class DialogChoice : public QObject {
-public:
-    explicit DialogChoice(const QString& path)
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this, path] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
-                m_chosen = chooseInFileDialog(dialog, path);
-            if (m_chosen)
-                m_timer.stop();
-        });
-        m_timer.start(5);
-    }
-    bool chosen() const { return m_chosen; }
-
-private:
-    QTimer m_timer;
-    bool m_chosen = false;
-};
 
 // Counts the paints the progress bar gets after a block's answer was taken
 // and before the device has heard the next block's command. A paint there
@@ -137,7 +116,7 @@ void TestProgressPaints::initTestCase()
 
 bool TestProgressPaints::run(QPushButton* button, const QString& path)
 {
-    DialogChoice choice(path);
+    NextFileDialogChoice choice(path);
     button->click();
     return choice.chosen();
 }

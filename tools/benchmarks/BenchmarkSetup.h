@@ -10,12 +10,9 @@
 #include "platform/SerialPort.h"
 #include "ui/main/Window1.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -58,22 +55,12 @@ inline bool prepareConfigTransfer(const q9sim::Q9Simulator& sim, int rate, const
 
 // Chooses path in the next file dialog and starts clock as it does: the
 // time a user spends in the dialog is not the transfer's.
-class TimedFileChoice {
+class TimedFileChoice : public NextFileDialogChoice {
 public:
     TimedFileChoice(const QString& path, QElapsedTimer& clock)
+        : NextFileDialogChoice(path, [&clock] { clock.start(); })
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, path, &clock] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                clock.start();
-                chooseInFileDialog(dialog, path);
-            }
-        });
-        m_timer.start(5);
     }
-
-private:
-    QTimer m_timer;
 };
 
 // The time the line needs for characters at rate, 10 bit times each.
