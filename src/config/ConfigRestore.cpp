@@ -97,7 +97,9 @@ bool writeImage()
             offset += count;
             QProgressBar* bar = progress()->ProgressBar1;
             bar->setValue(bar->value() + count);
-            bar->repaint();
+            // Painted by the next exchange's wait, while the line carries the
+            // command, not between the answer and the next command.
+            bar->update();
         }
     }
     QProgressBar* bar = progress()->ProgressBar1;

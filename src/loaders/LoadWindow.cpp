@@ -1,6 +1,7 @@
 #include "loaders/LoadWindow.h"
 
 #include "app/Globals.h"
+#include "app/StatusWindows.h"
 #include "platform/TextArea.h"
 #include "platform/Clock.h"
 #include "platform/DesignLayout.h"
@@ -34,6 +35,8 @@ LoadWindow::LoadWindow() : QDialog(Window1::instance())
 {
     Layout();
     CreateControls();
+    // A block's trace lines are painted together, after the block.
+    StatusWindows::holdPaintsOf(this);
 }
 
 void LoadWindow::Layout()

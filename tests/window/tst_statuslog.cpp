@@ -197,33 +197,43 @@ void TestStatusLog::loadWindowLogViewStartsFiveLinesAboveItsEnd()
 void TestStatusLog::tracesArePaintedAtTheBlocksEventProcessing_data()
 {
     QTest::addColumn<bool>("verboseOnly");
+    QTest::addColumn<bool>("loading");
     QTest::addColumn<int>("paintsInTheCalls");
     QTest::addColumn<int>("paintsInAll");
     // A block's two traces are painted together, by the event processing after them.
-    QTest::newRow("traces of a block") << true << 0 << 1;
+    QTest::newRow("traces of a block") << true << true << 0 << 1;
     // A status line may be followed by a long wait: it is painted at once.
-    QTest::newRow("status lines") << false << 2 << 2;
+    QTest::newRow("status lines") << false << true << 2 << 2;
+    // Outside a load the traces go to the main window's log, held alike.
+    QTest::newRow("traces in the main log") << true << false << 0 << 1;
 }
 
 void TestStatusLog::tracesArePaintedAtTheBlocksEventProcessing()
 {
     QFETCH(bool, verboseOnly);
+    QFETCH(bool, loading);
     QFETCH(int, paintsInTheCalls);
     QFETCH(int, paintsInAll);
     Globals::m_Verbose = true;
-    Globals::m_loadingfirmware = true;
-    LoadWindow* window = LoadWindow::instance();
+    Globals::m_loadingfirmware = loading;
+    Clock::setLocalNowForTests(at(10, 0, 0));
+    QWidget* window = LoadWindow::instance();
+    QTextEdit* shown = LoadWindow::instance()->ActivityLog;
+    if (!loading) {
+        window = Window1::instance();
+        shown = log();
+    }
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTextEdit* loadLog = window->ActivityLog;
-    loadLog->resize(300, 3 * loadLog->fontMetrics().lineSpacing() + 8);
+    if (loading)
+        shown->resize(300, 3 * shown->fontMetrics().lineSpacing() + 8);
     for (int i = 0; i < 20; ++i)
         Globals::SetStatusText(QStringLiteral("block %1").arg(i), false);
     Clock::DoEvents();
     bool served = false;
     QTimer::singleShot(0, this, [&served] { served = true; });
 
-    PaintCounter counter(loadLog->viewport());
+    PaintCounter counter(shown->viewport());
     Globals::SetStatusText("Send 133 bytes 0x3A1F", verboseOnly);
     Globals::SetStatusText("Response \"A\"    35 msec", verboseOnly);
     const int inTheCalls = counter.paints;
@@ -235,8 +245,11 @@ void TestStatusLog::tracesArePaintedAtTheBlocksEventProcessing()
 
     QVERIFY2(servedInTheCalls, "pending events were not processed");
     // Every line is in the log, in order, and its end in view, before any paint.
-    QVERIFY(loadLog->toPlainText().endsWith("block 19\nSend 133 bytes 0x3A1F\nResponse \"A\"    35 msec\n"));
-    QCOMPARE(loadLog->cursorForPosition(QPoint(4, 4)).blockNumber(), 22 - 5);
+    const QString stamp = loading ? QString() : QStringLiteral("10:00:00 ");
+    QVERIFY(shown->toPlainText().endsWith(stamp + "block 19\n" + stamp + "Send 133 bytes 0x3A1F\n" + stamp
+                                          + "Response \"A\"    35 msec\n"));
+    if (loading)
+        QCOMPARE(shown->cursorForPosition(QPoint(4, 4)).blockNumber(), 22 - 5);
     QCOMPARE(inTheCalls, paintsInTheCalls);
     QCOMPARE(afterTheBlock, paintsInAll);
 }

@@ -6,21 +6,14 @@
 // measured time as it is on a real line.
 
 #include "BenchmarkSetup.h"
-#include "FileDialogChoice.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
 
-#include "app/Globals.h"
 #include "config/SaveRestoreQ9Config.h"
-#include "platform/SerialPort.h"
-#include "ui/main/Window1.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -29,7 +22,6 @@ constexpr int kRate = 38400;
 constexpr int kBlocks = 128;
 constexpr int kCommandLength = 12;
 constexpr int kAnswerLength = 76;
-constexpr int kBitsPerCharacter = 10;
 }
 
 int main(int argc, char** argv)
@@ -44,26 +36,11 @@ int main(int argc, char** argv)
         return 1;
 
     TestStartup::prepare();
-    Window1* main = Window1::instance();
-    main->Serial1->assignName(sim.slavePath());
-    if (!main->Serial1->open() || !main->Serial1->setBaudRate(kRate)) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(sim.slavePath()));
+    if (!prepareConfigTransfer(sim, kRate, home))
         return 1;
-    }
-    Globals::m_FirmwareStatus = QStringLiteral("Main");
-    Globals::m_strMcuVersion = QStringLiteral("01.36");
-    Globals::m_ConfigFolderPath = home.path();
 
     QElapsedTimer clock;
-    QTimer chooser;
-    QObject::connect(&chooser, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            chooser.stop();
-            clock.start();
-            chooseInFileDialog(dialog, home.filePath(QStringLiteral("benchmark")));
-        }
-    });
-    chooser.start(5);
+    TimedFileChoice choice(home.filePath(QStringLiteral("benchmark")), clock);
     const bool saved = SaveRestoreQ9Config::Save();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (!saved) {
@@ -71,12 +48,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const double answerSeconds = double(kBlocks) * kAnswerLength * kBitsPerCharacter / kRate;
-    const double commandSeconds = double(kBlocks) * kCommandLength * kBitsPerCharacter / kRate;
-    const double lineSeconds = answerSeconds + commandSeconds;
+    const double answerSeconds = lineSeconds(double(kBlocks) * kAnswerLength, kRate);
+    const double commandSeconds = lineSeconds(double(kBlocks) * kCommandLength, kRate);
+    const double line = answerSeconds + commandSeconds;
     std::printf("Save of %d bytes at %d bit/s: %.2f s\n"
                 "line time: %.2f s (commands %.2f s, answers %.2f s)\n"
                 "ratio in all: %.3f\n",
-                kBlocks * 32, kRate, seconds, lineSeconds, commandSeconds, answerSeconds, seconds / lineSeconds);
+                kBlocks * 32, kRate, seconds, line, commandSeconds, answerSeconds, seconds / line);
     return 0;
 }

@@ -19,6 +19,9 @@ Window1::Window1()
     Layout();
     CreateControls();
     AddMenuHandlers();
+    // Status lines go to its log; a trace line holds its paints.
+    StatusWindows::setLog(this, this);
+    StatusWindows::holdPaintsOf(this);
 }
 
 Window1::~Window1()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StatusWindows.h"
 #include "platform/DesignLayout.h"
 #include "platform/SingleInstance.h"
 
@@ -27,7 +28,7 @@ class TabPanel;
 
 // The main window: the hub of the program. One instance, reached from
 // everywhere as Window1::instance().
-class Window1 : public QMainWindow, public SingleInstance<Window1> {
+class Window1 : public QMainWindow, public SingleInstance<Window1>, public StatusWindows::Log {
     Q_OBJECT
 public:
     static constexpr int kDesignWidth = 600;
@@ -205,8 +206,9 @@ public:
     bool _BrowserHelp_Action();
 
     // ---- status log ----
-    void UpdateTimeStamp();
-    void SetStatus();
+    void UpdateTimeStamp() override;
+    void SetStatus() override;
+    QTextEdit* statusLog() const override { return StatusField; }
     void StatusField_TextChange();
     bool StatusField_MouseDown(int x, int y, bool contextualClick);
     bool StatusField_KeyDown(const QString& key);
