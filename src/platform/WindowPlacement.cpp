@@ -1,6 +1,9 @@
 #include "platform/WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -40,6 +43,28 @@ QRect expectedFrame(const QWidget* window, const QWidget* shownWindow)
     return QRect(window->pos(), window->size().grownBy(margins));
 }
 
+// Waits on a window for its first exposure, acts once and goes.
+class OnFirstExposure : public QObject {
+public:
+    OnFirstExposure(QWidget* window) : QObject(window->windowHandle()), m_window(window)
+    {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            if (m_window)
+                KeepOnScreen(m_window, nullptr);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 }
 
 void CentreOver(QWidget* window, const QWidget* parent)
@@ -68,6 +93,15 @@ void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
     const QPoint inside = insideArea(frame, area);
     if (inside != frame.topLeft())
         window->move(inside);
+}
+
+void KeepOnScreenOnceFramed(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed())
+        KeepOnScreen(window, nullptr);
+    else
+        new OnFirstExposure(window);
 }
 
 }

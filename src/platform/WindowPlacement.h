@@ -15,4 +15,9 @@ void CentreOver(QWidget* window, const QWidget* parent);
 // A window not shown yet is measured with a frame like besideWindow's.
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow);
 
+// KeepOnScreen for a shown window, once it is on the screen: a window
+// manager frames a new window only after it was shown, and its title bar
+// counts only from then on.
+void KeepOnScreenOnceFramed(QWidget* window);
+
 }
