@@ -17,8 +17,9 @@ esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev curl python3-pyftpdlib)
 # Tests on a real display: a virtual X server (xvfb-run needs xauth, which xvfb
-# only recommends), and xdotool and xwininfo to drive and measure the program.
-packages+=(xvfb xauth xdotool x11-utils)
+# only recommends), xdotool and xwininfo to drive and measure the program, and
+# openbox to frame its windows as a desktop does.
+packages+=(xvfb xauth xdotool x11-utils openbox)
 with_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done

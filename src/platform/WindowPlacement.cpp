@@ -1,6 +1,9 @@
 #include "platform/WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -27,18 +30,56 @@ QPoint insideArea(const QRect& frame, const QRect& area)
     return {left, top};
 }
 
-// A window not shown yet has no frame: it gets one like the shown window
-// beside it, or none where there is none to compare with.
+// The frame around a window's content area: the window's own once shown;
+// for one not shown yet, one like the shown window beside it, or none where
+// there is none to compare with.
+QMargins frameMargins(const QWidget* window, const QWidget* shownWindow)
+{
+    const QWidget* framed = window->isVisible() ? window : shownWindow;
+    if (!framed || !framed->isVisible())
+        return {};
+    const QRect outer = framed->frameGeometry();
+    const QRect inner = framed->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 QRect expectedFrame(const QWidget* window, const QWidget* shownWindow)
 {
-    if (window->isVisible() || !shownWindow || !shownWindow->isVisible())
-        return window->frameGeometry();
-    const QRect outer = shownWindow->frameGeometry();
-    const QRect inner = shownWindow->geometry();
-    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                           outer.bottom() - inner.bottom());
-    return QRect(window->pos(), window->size().grownBy(margins));
+    return window->geometry().marginsAdded(frameMargins(window, shownWindow));
 }
+
+// Puts the frame's corner at framePlace. A window not shown yet is placed by
+// its content area, which is all it has.
+void placeFrame(QWidget* window, const QPoint& framePlace, const QMargins& margins)
+{
+    if (window->isVisible())
+        window->move(framePlace);
+    else
+        window->setGeometry(QRect(framePlace + QPoint(margins.left(), margins.top()), window->size()));
+}
+
+// Waits on a window for its first exposure, acts once and goes.
+class OnFirstExposure : public QObject {
+public:
+    OnFirstExposure(QWidget* window) : QObject(window->windowHandle()), m_window(window)
+    {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            if (m_window)
+                KeepOnScreen(m_window, nullptr);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 }
 
@@ -63,11 +104,33 @@ void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
     const QRect area = availableAreaAt(frame.center());
     if (area.isNull())
         return;
-    // A move places the frame: a window placed by its content area and
-    // already inside stays exactly where it was put.
+    // A window placed by its content area and already inside stays exactly
+    // where it was put.
     const QPoint inside = insideArea(frame, area);
     if (inside != frame.topLeft())
-        window->move(inside);
+        placeFrame(window, inside, frameMargins(window, besideWindow));
+}
+
+void FitOnScreen(QWidget* window, const QWidget* besideWindow)
+{
+    const QMargins margins = frameMargins(window, besideWindow);
+    const QRect area = availableAreaAt(expectedFrame(window, besideWindow).center());
+    if (area.isNull())
+        return;
+    const QSize room = area.size().shrunkBy(margins);
+    const QSize fitting = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (fitting != window->size())
+        window->resize(fitting);
+    KeepOnScreen(window, besideWindow);
+}
+
+void KeepOnScreenOnceFramed(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed())
+        KeepOnScreen(window, nullptr);
+    else
+        new OnFirstExposure(window);
 }
 
 }

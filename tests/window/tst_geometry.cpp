@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -48,6 +49,34 @@ QString placeText(const QString& window, const QRect& frame, const QRect& area)
         .arg(area.y())
         .arg(area.width())
         .arg(area.height());
+}
+
+// Set in a copy of this program that runs one row alone.
+const char* const kRowProcess = "Q9_TEST_ROW_PROCESS";
+const int kRowLimitMs = 60000;
+
+// Runs the current row of the current test in a fresh copy of this program;
+// the row's failure messages come back with its exit code.
+void runRowInItsOwnProcess(const char* testFunction)
+{
+    QProcess row;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kRowProcess), QStringLiteral("1"));
+    row.setProcessEnvironment(environment);
+    row.setProcessChannelMode(QProcess::MergedChannels);
+    row.start(QCoreApplication::applicationFilePath(),
+              {QString::fromLatin1(testFunction) + u':' + QString::fromLatin1(QTest::currentDataTag())});
+    QVERIFY2(row.waitForStarted(kRowLimitMs), qPrintable(row.errorString()));
+    if (!row.waitForFinished(kRowLimitMs)) {
+        row.kill();
+        row.waitForFinished(kRowLimitMs);
+        QFAIL("the row's own process did not end in time");
+    }
+    const QString output = QString::fromLocal8Bit(row.readAll());
+    QVERIFY2(row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0, qPrintable(output));
+    // A row that ran nothing would pass as well.
+    QVERIFY2(output.contains(QStringLiteral("PASS   : TestGeometry::%1(%2)").arg(testFunction, QTest::currentDataTag())),
+             qPrintable(output));
 }
 
 QRect availableArea(const QWidget* w)
@@ -101,7 +130,6 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize_data()
 {
     QTest::addColumn<QString>("savedWidth");
     QTest::addColumn<QString>("savedHeight");
-    // First: the menu bar has never been shown in this process, as at a real start.
     QTest::newRow("saved 600 x 580") << "600" << "580";
     QTest::newRow("first run, design size") << QString() << QString();
     QTest::newRow("saved 700 x 620") << "700" << "620";
@@ -109,6 +137,13 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize_data()
 
 void TestGeometry::startAndQuitKeepsTheMainWindowSize()
 {
+    // The menu bar's own height is wrong only until it is first shown, once
+    // in a run of the program: each row starts as the program does, in a
+    // process whose bar has never been shown.
+    if (!qEnvironmentVariableIsSet(kRowProcess)) {
+        runRowInItsOwnProcess("startAndQuitKeepsTheMainWindowSize");
+        return;
+    }
     QFETCH(QString, savedWidth);
     QFETCH(QString, savedHeight);
     const QSize expected = savedWidth.isEmpty() ? QSize(600, 580) : QSize(savedWidth.toInt(), savedHeight.toInt());

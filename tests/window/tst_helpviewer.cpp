@@ -511,6 +511,10 @@ void TestHelpViewer::cleanup()
 
 int main(int argc, char** argv)
 {
+    // The viewer's set place, 800 pixels wide right of the main window, fits
+    // a desktop's screen; the offscreen default of 800 x 800 would move it.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" Q9_OFFSCREEN_DESKTOP);
     App app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TestHelpViewer test;

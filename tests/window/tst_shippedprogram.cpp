@@ -1,8 +1,10 @@
 // The built q9utility itself on an X display: started and quit through its own
-// File > Quit three times with one settings folder, as a user would. What is
-// checked is what the X server shows and what the settings file keeps.
+// File > Quit three times with one settings folder, as a user would, under a
+// window manager. What is checked is what the X server shows and what the
+// settings file keeps.
 
 #include "SettingsFile.h"
+#include "XDisplay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -75,9 +80,49 @@ bool readGeometry(const QString& windowId, ScreenGeometry& geometry)
     return true;
 }
 
+// The window manager's frame around a window: left, right, top, bottom.
+QList<int> frameExtents(const QString& windowId)
+{
+    const ToolResult property =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")});
+    QList<int> extents;
+    const QString values = property.output.section(QLatin1Char('='), 1);
+    for (const QString& value : values.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        extents.append(value.trimmed().toInt());
+    return extents.size() == 4 ? extents : QList<int>();
+}
+
+QSize screenSize()
+{
+    const ToolResult info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
+    const QRegularExpressionMatch match = size.match(info.output);
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// Reads the window's place until two readings a moment apart agree.
+bool settledGeometry(const QString& windowId, ScreenGeometry& geometry)
+{
+    ScreenGeometry previous;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kToolLimitMs) {
+        QThread::msleep(100);
+        ScreenGeometry now;
+        if (readGeometry(windowId, now) && now.viewable && now == previous) {
+            geometry = now;
+            return true;
+        }
+        previous = now;
+    }
+    return false;
+}
+
 struct RunResult {
     ScreenGeometry onScreen;
+    QList<int> frame;    // extents, as on screen before the quit
     QString savedLeft;
+    QString savedTop;
     QString savedWidth;
     QString savedHeight;
 };
@@ -91,9 +136,12 @@ class ShippedProgramTest : public QObject {
 
     QString settingsFile() const { return m_home.filePath(QStringLiteral("config/.Q9UtilPrefs")); }
 
+    std::unique_ptr<XDisplay::WindowManager> m_windowManager;
+
     // Starts the program, waits for its main window to be on screen and
-    // settled, quits it with Ctrl+Q in that window and reads what it saved.
-    void startAndQuit(int run, RunResult& result)
+    // settled, lets beforeQuit act on it, quits it with Ctrl+Q in that window
+    // and reads what it saved.
+    void startAndQuit(int run, RunResult& result, const std::function<void(const QString&)>& beforeQuit = {})
     {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -133,6 +181,15 @@ class ShippedProgramTest : public QObject {
                                          .arg(run).arg(kStartLimitMs)
                                          .arg(program.state() == QProcess::Running ? "running" : "ended")));
         result.onScreen = previous;
+        result.frame = frameExtents(windowId);
+        if (beforeQuit) {
+            beforeQuit(windowId);
+            if (QTest::currentTestFailed()) {
+                program.kill();
+                program.waitForFinished(kQuitLimitMs);
+                return;
+            }
+        }
 
         // The keystroke goes to the window that has the focus, as the user's would.
         QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}).ok);
@@ -147,6 +204,7 @@ class ShippedProgramTest : public QObject {
         QCOMPARE(program.exitCode(), 0);
 
         result.savedLeft = SettingsFile::value(settingsFile(), QStringLiteral("winLEFT"));
+        result.savedTop = SettingsFile::value(settingsFile(), QStringLiteral("winTOP"));
         result.savedWidth = SettingsFile::value(settingsFile(), QStringLiteral("winWIDTH"));
         result.savedHeight = SettingsFile::value(settingsFile(), QStringLiteral("winHEIGHT"));
     }
@@ -156,14 +214,20 @@ private slots:
     {
         // These tests belong to the run on a display: without one they fail.
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "DISPLAY is not set: this test needs an X server");
-        for (const QString tool : {QStringLiteral("xdotool"), QStringLiteral("xwininfo")})
+        for (const QString tool : {QStringLiteral("xdotool"), QStringLiteral("xwininfo"), QStringLiteral("xprop")})
             QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + QStringLiteral(" is not installed")));
+        // The user's desktop frames the window and places it; only the frame
+        // shows whether the title bar can be grabbed.
+        m_windowManager = std::make_unique<XDisplay::WindowManager>(qEnvironmentVariable("DISPLAY"));
+        QVERIFY2(m_windowManager->error().isEmpty(), qPrintable(m_windowManager->error()));
         QVERIFY(m_home.isValid());
         // The agreement was accepted earlier, so the first start goes straight
         // to the window; a left edge away from the design's shows that the
         // saved place is the one taken.
         QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(kSavedLeft)}}));
     }
+
+    void cleanupTestCase() { m_windowManager.reset(); }
 
     void windowKeepsItsSizeAndPlaceAcrossStarts()
     {
@@ -195,9 +259,59 @@ private slots:
             QVERIFY2(r.onScreen.height == kDesignContentHeight + menuBarHeight,
                      qPrintable(which + QStringLiteral(": %1 pixels high on screen, first %2")
                                             .arg(r.onScreen.height).arg(runs[0].onScreen.height)));
-            // Without a window manager the window stands exactly where it was put.
+            // The saved left edge is where the content area stands.
             QVERIFY2(QString::number(r.onScreen.x) == r.savedLeft,
                      qPrintable(which + QStringLiteral(": at x %1 on screen, winLEFT ").arg(r.onScreen.x) + r.savedLeft));
+        }
+    }
+
+    // The user drags the window elsewhere: it reopens with its left edge
+    // where it was left, and with its whole frame on the screen.
+    void movedWindowReopensWithItsFrameOnScreen()
+    {
+        QVERIFY(SettingsFile::write(settingsFile(), {}));
+        const QSize screen = screenSize();
+        QVERIFY2(screen.isValid(), "no size of the root window");
+
+        RunResult moved;
+        ScreenGeometry left;
+        startAndQuit(1, moved, [&](const QString& windowId) {
+            QVERIFY(runTool(QStringLiteral("xdotool"),
+                            {QStringLiteral("windowmove"), QStringLiteral("--sync"), windowId, QStringLiteral("200"),
+                             QStringLiteral("150")}).ok);
+            QVERIFY(settledGeometry(windowId, left));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(left.x != moved.onScreen.x && left.y != moved.onScreen.y,
+                 qPrintable(QStringLiteral("the window did not move from %1,%2").arg(left.x).arg(left.y)));
+        QCOMPARE(moved.savedLeft, QString::number(left.x));
+        QCOMPARE(moved.savedTop, QString::number(left.y));
+
+        for (int run = 2; run <= 3; ++run) {
+            RunResult result;
+            startAndQuit(run, result);
+            if (QTest::currentTestFailed())
+                return;
+            const ScreenGeometry& w = result.onScreen;
+            const QString which = QStringLiteral("run %1: content %2,%3 %4x%5, frame %6")
+                                      .arg(run).arg(w.x).arg(w.y).arg(w.width).arg(w.height)
+                                      .arg(QStringList{QString::number(result.frame.value(0)),
+                                                       QString::number(result.frame.value(1)),
+                                                       QString::number(result.frame.value(2)),
+                                                       QString::number(result.frame.value(3))}.join(u','));
+            qInfo("%s; saved winLEFT %s winTOP %s", qPrintable(which), qPrintable(result.savedLeft),
+                  qPrintable(result.savedTop));
+            QVERIFY2(result.frame.size() == 4 && result.frame[2] > 0, qPrintable(which + QStringLiteral(": no title bar")));
+            QVERIFY2(w.x == left.x, qPrintable(which + QStringLiteral(": left edge moved from %1").arg(left.x)));
+            QVERIFY2(w.x - result.frame[0] >= 0 && w.y - result.frame[2] >= 0
+                         && w.x + w.width + result.frame[1] <= screen.width()
+                         && w.y + w.height + result.frame[3] <= screen.height(),
+                     qPrintable(which + QStringLiteral(": frame not inside the %1 x %2 screen")
+                                            .arg(screen.width()).arg(screen.height())));
+            // What is saved is what was on the screen, so the next start finds it again.
+            QCOMPARE(result.savedLeft, QString::number(w.x));
+            QCOMPARE(result.savedTop, QString::number(w.y));
         }
     }
 };

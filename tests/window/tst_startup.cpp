@@ -417,7 +417,8 @@ void TestProgramStartup::savedChoicesAndGeometryAsStartUpLeavesThem()
 {
     QVERIFY(TestStartup::writeSettings());
     Window1* w = startProgram();
-    const int designTop = w->y();
+    // The saved edges are those of the content area, inside any frame.
+    const int designTop = w->geometry().y();
     w->close();
     QTRY_VERIFY(!Window1::existing());
 
@@ -438,8 +439,8 @@ void TestProgramStartup::savedChoicesAndGeometryAsStartUpLeavesThem()
                                         {"AdvancedMode", "true"},
                                         {"Macro7Button", "Reset"}}));
     w = startProgram();
-    QCOMPARE(w->x(), 40);
-    QCOMPARE(w->y(), designTop);
+    QCOMPARE(w->geometry().x(), 40);
+    QCOMPARE(w->geometry().y(), designTop);
     QCOMPARE(w->width(), 700);
     QCOMPARE(w->centralWidget()->height(), 620);
     // No revision is known yet: only the MCU's choice outlasts start-up.
@@ -470,8 +471,8 @@ void TestProgramStartup::closeWritesEverySettingInItsOrder()
     w->mCommandMacroCommandText[2] = "#RST;";
     Globals::m_Verbose = true;
     w->MCUcheck->setChecked(true);
-    const int left = w->x();
-    const int top = w->y();
+    const int left = w->geometry().x();
+    const int top = w->geometry().y();
     w->mStartup = startUpMarkSet;
     w->close();
     QTRY_VERIFY(!Window1::existing());

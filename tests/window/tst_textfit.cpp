@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/HelpViewer.h"
 #include "platform/TabPanel.h"
+#include "platform/WrapAnywhereLabel.h"
 #include "tester/CommandMacroWin.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/HelpEngine.h"
@@ -26,9 +27,11 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,6 +47,30 @@ QString describe(const QWidget* control, const QString& text, const QSize& neede
         .arg(needed.height())
         .arg(room.width())
         .arg(room.height());
+}
+
+// The size text takes in lines of width that break between words or, for a
+// word too long for a line, inside it; empty when some of it found no line.
+QSize sizeWrappedAnywhere(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    qreal widest = 0;
+    int laidOut = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+        laidOut += line.textLength();
+    }
+    layout.endLayout();
+    if (laidOut != text.size())
+        return {};
+    return {int(std::ceil(widest)), int(std::ceil(height))};
 }
 
 // The room a label's text is drawn in, and the size its text takes there.
@@ -65,11 +92,13 @@ QString labelProblem(const QLabel* label)
         if (label->wordWrap())
             document.setTextWidth(room.width());
         needed = QSize(int(document.idealWidth()), int(document.size().height()));
+    } else if (qobject_cast<const WrapAnywhereLabel*>(label)) {
+        needed = sizeWrappedAnywhere(text, label->font(), room.width());
     } else {
         const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
         needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), kUnbounded), flags, text).size();
     }
-    if (needed.width() <= room.width() && needed.height() <= room.height())
+    if (needed.isValid() && needed.width() <= room.width() && needed.height() <= room.height())
         return {};
     return describe(label, text, needed, room);
 }
@@ -255,6 +284,10 @@ void TestTextFit::everyTextFitsItsControl_data()
                                      << "LabelText" << folderQuestion;
     QTest::newRow("folder to create") << "yes/cancel window"
                                       << "LabelText2" << ":home:owner:Vantrell:Q9_Firmware:2027 releases:";
+    // No blank to break at: the whole path still has to be read.
+    QTest::newRow("long folder to create")
+        << "yes/cancel window"
+        << "LabelText2" << ":home:workshop_owner:Vantrell:Q9_Firmware:releases_for_the_bench_units_2027:second_batch:";
 
     const char* const messages[] = {
         "Q9 is not responding.",

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/Globals.h"
 #include "platform/HelpViewer.h"
+#include "platform/WindowPlacement.h"
 #include "ui/Pictures.h"
 #include "ui/main/Window1.h"
 
@@ -59,6 +60,9 @@ void HelpEngine::Run(const QString& file)
         m_viewer->setAttribute(Qt::WA_DeleteOnClose);
         if (AutoSet)
             m_viewer->setGeometry(ViewerLeft, ViewerTop, ViewerWidth, ViewerHeight);
+        // The set place holds wherever it fits; a small screen, or a main
+        // window near its right edge, would leave the viewer partly off it.
+        WindowPlacement::FitOnScreen(m_viewer, Window1::existing());
     }
     m_viewer->showPage(file);
     m_viewer->show();

@@ -3,6 +3,7 @@
 #include "platform/DesignLayout.h"
 #include "platform/PictureBox.h"
 #include "platform/TextColour.h"
+#include "platform/WrapAnywhereLabel.h"
 #include "ui/Pictures.h"
 #include "ui/main/Window1.h"
 
@@ -22,9 +23,8 @@ constexpr int kButtonHeight = 25;
 // points the two lines of a question wrap to three and the last is cut off.
 constexpr int kQuestionTextSize = 14;
 
-QLabel* makeLabel(QWidget* parent, const char* name)
+QLabel* makeLabel(QLabel* label, const char* name)
 {
-    auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     TextColour::Set(label, QPalette::WindowText, Qt::black);
     label->setWordWrap(true);
@@ -70,10 +70,11 @@ void MyYesWindow::_CreateControls0()
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     m_layout->place(GroupBox1, QRect(7, 24, 495, 121), Lock::Left | Lock::Top);
 
-    LabelText2 = makeLabel(GroupBox1, "LabelText2");
+    // The detail is a folder path as often as not: one long word.
+    LabelText2 = makeLabel(new WrapAnywhereLabel(GroupBox1), "LabelText2");
     m_layout->place(LabelText2, QRect(80, 89, 410, 48), Lock::Left | Lock::Top);
 
-    LabelText = makeLabel(GroupBox1, "LabelText");
+    LabelText = makeLabel(new QLabel(GroupBox1), "LabelText");
     QFont question = LabelText->font();
     question.setPixelSize(kQuestionTextSize);
     question.setBold(true);

@@ -328,6 +328,9 @@ private:
     static QString itemCheckKey(int index);
     void itemCheckClose(int index);
     // The window's geometry as the settings hold it: the content area below the menu bar.
+    int leftEdge() const;
+    int topEdge() const;
+    void setLeftEdge(int left);
     void setTopEdge(int top);
     int contentWidth() const;
     int contentHeight() const;

@@ -32,6 +32,16 @@ void Window1::FPGA2check_Close() { itemCheckClose(4); }
 void Window1::FPGA3check_Close() { itemCheckClose(5); }
 void Window1::FPGA4check_Close() { itemCheckClose(6); }
 
+// The saved edges are the content area's, read and applied alike: a window
+// manager's frame around it must not shift the window at every start.
+int Window1::leftEdge() const { return geometry().left(); }
+
+int Window1::topEdge() const { return geometry().top(); }
+
+void Window1::setLeftEdge(int left) { setGeometry(QRect(QPoint(left, topEdge()), size())); }
+
+void Window1::setTopEdge(int top) { setGeometry(QRect(QPoint(leftEdge(), top), size())); }
+
 int Window1::contentWidth() const { return width(); }
 
 int Window1::menuBarHeight() const
@@ -56,9 +66,9 @@ void Window1::Event_Close()
         return;
     EasyPrefs::SetPrefBoolean(QStringLiteral("PortCheck"), Globals::m_PortCheck);
     EasyPrefs::SetPrefString(QStringLiteral("PortField"), Globals::m_PortField);
-    EasyPrefs::SetPrefNumber(QStringLiteral("winLEFT"), x());
+    EasyPrefs::SetPrefNumber(QStringLiteral("winLEFT"), leftEdge());
     EasyPrefs::SetPrefNumber(QStringLiteral("winWIDTH"), contentWidth());
-    EasyPrefs::SetPrefNumber(QStringLiteral("winTOP"), y());
+    EasyPrefs::SetPrefNumber(QStringLiteral("winTOP"), topEdge());
     EasyPrefs::SetPrefNumber(QStringLiteral("winHEIGHT"), contentHeight());
     if (m_Agree)
         EasyPrefs::SetPrefNumber(QStringLiteral("First"), 1);

@@ -11,6 +11,7 @@
 #include "platform/Quit.h"
 #include "platform/SerialPort.h"
 #include "platform/TabPanel.h"
+#include "platform/WindowPlacement.h"
 #include "tester/MacroSettings.h"
 #include "ui/dialogs/LicenseAgreement.h"
 #include "update/FolderPaths.h"
@@ -40,11 +41,6 @@ QDir ensureFolder(const QDir& parent, const QString& name)
         parent.mkdir(name);
     return QDir(parent.filePath(name));
 }
-}
-
-void Window1::setTopEdge(int top)
-{
-    move(x(), top);
 }
 
 void Window1::Event_Open()
@@ -92,10 +88,10 @@ void Window1::Event_Open()
     for (int i = 0; i < kCommandMacroButtonCount; ++i)
         CommandMacroButton(i)->setText(mCommandMacroButtonText[i]);
 
-    const int designTop = y();
-    move(int(EasyPrefs::GetPrefNumber(QStringLiteral("winLEFT"), x())), y());
+    const int designTop = topEdge();
+    setLeftEdge(int(EasyPrefs::GetPrefNumber(QStringLiteral("winLEFT"), leftEdge())));
     setContentWidth(int(EasyPrefs::GetPrefNumber(QStringLiteral("winWIDTH"), contentWidth())));
-    setTopEdge(int(EasyPrefs::GetPrefNumber(QStringLiteral("winTOP"), y())));
+    setTopEdge(int(EasyPrefs::GetPrefNumber(QStringLiteral("winTOP"), topEdge())));
     setContentHeight(int(EasyPrefs::GetPrefNumber(QStringLiteral("winHEIGHT"), contentHeight())));
 
     if (EasyPrefs::GetPrefNumber(QStringLiteral("First"), 0) == 0) {
@@ -173,6 +169,9 @@ void Window1::Event_Open()
     mStartup = false;
     m_startupFinished = true;
     setTopEdge(designTop);
+    // The design top is that of the content area; a window manager's title
+    // bar above it must still be on the screen to be grabbed.
+    WindowPlacement::KeepOnScreenOnceFramed(this);
 }
 
 void Window1::killTimer_Action()
