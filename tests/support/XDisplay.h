@@ -14,6 +14,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace XDisplay {
 
 // A display server or a window manager starts in well under a second.
@@ -61,6 +64,13 @@ bool waitUntil(const QProcess& process, Ready ready)
     return false;
 }
 
+// A server or window manager started by a test ends with it, also when the
+// test crashes: left running, it would hold the test's output open.
+inline void endWithTest(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 inline void stop(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -85,6 +95,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
+        endWithTest(m_process);
         m_process.start(QStringLiteral("openbox"), {});
         if (!m_process.waitForStarted(kStartLimitMs))
             m_error = QStringLiteral("openbox did not start: ") + m_process.errorString();
@@ -108,6 +119,7 @@ class VirtualDisplay {
 public:
     VirtualDisplay(int width, int height)
     {
+        endWithTest(m_server);
         m_server.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
