@@ -1,3 +1,4 @@
+#include "PendingEvents.h"
 #include "TestStartup.h"
 #include "ModalDriver.h"
 #include "RawPty.h"
@@ -97,14 +98,20 @@ QString TestPortSelection::whoHears()
 
 QStringList TestPortSelection::messagesDuring(const std::function<void()>& action)
 {
-    QStringList seen;
-    auto collect = std::make_unique<ModalDriver>(ModalDriver::Modal, [&seen](QWidget* box) {
-        if (auto* m = qobject_cast<QMessageBox*>(box))
-            seen << m->text();
-        box->close();
-    }, 300);
+    // Boxes run modally come and are answered while the action runs; those
+    // it leaves to its pending events come once they have run.
+    MessageBoxDriver modal([](QMessageBox* box) { box->close(); }, MessageBoxDriver::EveryBox);
     action();
-    QTest::qWait(30);
+    runPendingEvents();
+    QStringList seen = modal.texts();
+    // A box merely shown stays up.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box && box->isVisible()) {
+            seen << box->text();
+            box->close();
+        }
+    }
     return seen;
 }
 
