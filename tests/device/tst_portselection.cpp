@@ -320,7 +320,9 @@ void TestPortSelection::controlsRefuseWhileATransferRuns()
     // The transfer's port is untouched, the user is told why, and each control shows what it showed.
     QCOMPARE(whoHears(), QString("A"));
     QVERIFY(m_beeps >= 1);
-    QCOMPARE(w()->StatusField->toPlainText().split(u'\n', Qt::SkipEmptyParts).last().mid(9),
+    const QStringList log = w()->StatusField->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.last().mid(9),
              QString("Please wait until the screen capture has finished."));
     QCOMPARE(w()->SerialPortMenu->currentIndex(), row);
     QCOMPARE(w()->SerialPortMenu->count(), rows);

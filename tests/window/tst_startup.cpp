@@ -386,6 +386,7 @@ void TestProgramStartup::savedPortThatFailsToOpenIsReportedAndStartUpGoesOn()
     QVERIFY(m_beeps >= 1);
     QVERIFY(!w->Serial1->isOpen());
     // The device check and the saved page still follow.
+    QVERIFY(!logLines().isEmpty());
     QVERIFY(logLines().first().endsWith(" " + kFirstLogLine));
     QVERIFY(logLines().last().endsWith(" Q9 is not responding."));
     QCOMPARE(w->TabPanel1->value(), 2);
