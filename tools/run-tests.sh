@@ -61,8 +61,9 @@ if [ "$which_trees" = all ] || [ "$which_trees" = sanitized ]; then
     -DCMAKE_CXX_FLAGS="${sanitize[*]}" \
     -DCMAKE_EXE_LINKER_FLAGS="${sanitize[*]}" \
     -DCMAKE_SHARED_LINKER_FLAGS="${sanitize[*]}"
-  # Any report fails the test that made it. The one leak left alone lies
-  # inside the system's fontconfig, with no frame of ours.
+  # Any report fails the test that made it. The two leaks left alone lie
+  # inside system libraries, with no frame of ours: fontconfig's font cache
+  # and, on the X display, a read buffer of D-Bus (tools/lsan.supp).
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$root/tools/lsan.supp":print_suppressions=0 \

@@ -1,4 +1,5 @@
 #include "FileDialogChoice.h"
+#include "LineMarker.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
 #include "RawPty.h"
@@ -113,6 +114,7 @@ public:
         m_timer.start(10);
     }
     bool done() const { return m_steps.isEmpty(); }
+    qsizetype left() const { return m_steps.size(); }
     QStringList unexpected() const { return m_unexpected; }
 
 private:
@@ -266,11 +268,17 @@ private slots:
 private:
     Window1* w() const { return Window1::instance(); }
     void connectTo(q9sim::Q9Simulator& sim);
-    // Presses a button while the script answers the dialogs; the script must have run through.
-    void press(QPushButton* button, QList<ModalScript::Step> steps);
-    void save(const QString& path) { press(w()->SaveConfigButton, {choose(path)}); }
-    void restore(const QString& path) { press(w()->RestoreConfigButton, {choose(path)}); }
+    // Presses a button while the script answers the dialogs. Says what went
+    // wrong (empty when nothing did): the script must have run through.
+    QString press(QPushButton* button, QList<ModalScript::Step> steps);
+    QString save(const QString& path) { return press(w()->SaveConfigButton, {choose(path)}); }
+    QString restore(const QString& path) { return press(w()->RestoreConfigButton, {choose(path)}); }
     QStringList logLines() const;
+    QString lastLogLine() const { return logLines().value(logLines().size() - 1, QStringLiteral("<no log line>")); }
+    // The progress window's log, line by line; a line saying so when there is no window.
+    static QStringList progressLines();
+    // What the device heard up to now, the program's output all delivered.
+    QByteArray heardUpToNow() const { return LineMarker::heardUpToNow(*m_sim, w()->Serial1); }
     QString path(const QString& name) const { return m_dir->filePath(name); }
     bool writeFile(const QString& name, const QByteArray& bytes) const;
     QByteArray readFile(const QString& name) const;
@@ -325,15 +333,29 @@ void TestConfigTransfer::connectTo(q9sim::Q9Simulator& sim)
     sim.clearReceived();
 }
 
-void TestConfigTransfer::press(QPushButton* button, QList<ModalScript::Step> steps)
+QString TestConfigTransfer::press(QPushButton* button, QList<ModalScript::Step> steps)
 {
+    if (!button->isEnabled())
+        return button->text() + " is disabled";
+    const qsizetype expected = steps.size();
     ModalScript script(std::move(steps));
-    QVERIFY(button->isEnabled());
     button->click();
-    QVERIFY(script.done());
-    QCOMPARE(script.unexpected(), QStringList());
+    if (!script.unexpected().isEmpty())
+        return "unexpected windows: " + script.unexpected().join(" | ");
+    if (!script.done())
+        return QStringLiteral("%1 of %2 windows expected never came").arg(script.left()).arg(expected);
     // The pages are usable again once the transfer has ended.
-    QVERIFY(w()->TabPanel1->isEnabled());
+    if (!w()->TabPanel1->isEnabled())
+        return QStringLiteral("the pages stay disabled");
+    return {};
+}
+
+QStringList TestConfigTransfer::progressLines()
+{
+    ProgressWin* progress = ProgressWin::existing();
+    if (!progress)
+        return {QStringLiteral("<no progress window>")};
+    return progress->ActivityLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
 }
 
 QStringList TestConfigTransfer::logLines() const
@@ -435,7 +457,7 @@ void TestConfigTransfer::saveWritesTheWholeMemory()
         m.setBytes(memory);
         m.setLowerCase(lowerCase);
     });
-    save(path("saved"));
+    QCOMPARE(save(path("saved")), QString());
 
     QCOMPARE(logLines(), (QStringList{"Saving Q9 Configuration", "Configuration was saved"}));
     const QByteArray file = readFile("saved.Q9Config");
@@ -468,7 +490,7 @@ void TestConfigTransfer::restoreWritesTheFileIntoAnotherQ9()
 {
     QFETCH(bool, lineFeedsOnly);
     m_sim->withConfigMemory([](ConfigMemory& m) { m.setBytes(pattern()); });
-    save(path("copy.Q9Config"));
+    QCOMPARE(save(path("copy.Q9Config")), QString());
     if (lineFeedsOnly)
         QVERIFY(writeFile("copy.Q9Config", readFile("copy.Q9Config").replace("\r\n", "\n")));
 
@@ -476,7 +498,7 @@ void TestConfigTransfer::restoreWritesTheFileIntoAnotherQ9()
     QVERIFY(other.start());
     connectTo(other);
     w()->StatusField->clear();
-    restore(path("copy.Q9Config"));
+    QCOMPARE(restore(path("copy.Q9Config")), QString());
 
     QCOMPARE(logLines(), (QStringList{"Restoring configuration", "Configuration was restored"}));
     QByteArray written;
@@ -505,13 +527,12 @@ void TestConfigTransfer::cancelledDialogChangesNothing()
 {
     QFETCH(bool, saving);
     const QString folder = Globals::m_ConfigFolderPath;
-    press(saving ? w()->SaveConfigButton : w()->RestoreConfigButton, {cancelDialog()});
+    QCOMPARE(press(saving ? w()->SaveConfigButton : w()->RestoreConfigButton, {cancelDialog()}), QString());
     QCOMPARE(logLines(), QStringList());
     QTRY_VERIFY(!ProgressWin::existing());
     QCOMPARE(Globals::m_ConfigFolderPath, folder);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
-    QTest::qWait(20);
-    QCOMPARE(m_sim->receivedBytes(), QByteArray());
+    QCOMPARE(heardUpToNow(), QByteArray());
 }
 
 void TestConfigTransfer::badRepliesAreSentAgain_data()
@@ -541,21 +562,23 @@ void TestConfigTransfer::badRepliesAreSentAgain()
     QList<ModalScript::Step> steps{choose(path("retry"))};
     if (!message.isEmpty())
         steps << answer(QMessageBox::Ok, &boxes);
-    press(w()->SaveConfigButton, steps);
+    QCOMPARE(press(w()->SaveConfigButton, steps), QString());
 
     const QByteArray command = QStringLiteral("#ER%1%2").arg(page, 2, 16, QChar(u'0')).arg(offset, 2, 16, QChar(u'0')).toUpper().toLatin1();
     // The bad replies, then the good one, up to six sends in all.
     QCOMPARE(heard(command).size(), std::min(badReplies + 1, 6));
     if (message.isEmpty()) {
-        QCOMPARE(logLines().last(), QString("Configuration was saved"));
+        QCOMPARE(lastLogLine(), QString("Configuration was saved"));
         QVERIFY(QFile::exists(path("retry.Q9Config")));
         return;
     }
     QCOMPARE(boxes, QStringList{message});
-    QCOMPARE(logLines().last(), QString("Configuration was not saved - Error reading EEPROM Data."));
+    QCOMPARE(lastLogLine(), QString("Configuration was not saved - Error reading EEPROM Data."));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
     // Nothing was read after the block that failed.
-    QVERIFY(heard("#ER").last().startsWith(command));
+    const QByteArrayList reads = heard("#ER");
+    QVERIFY(!reads.isEmpty());
+    QVERIFY(reads.last().startsWith(command));
 }
 
 void TestConfigTransfer::silenceMidSaveLeavesNoFile_data()
@@ -577,10 +600,11 @@ void TestConfigTransfer::silenceMidSaveLeavesNoFile()
     if (existing)
         steps << answer(QMessageBox::Yes, &boxes);
     steps << answer(QMessageBox::Ok, &boxes);
-    press(w()->SaveConfigButton, steps);
+    QCOMPARE(press(w()->SaveConfigButton, steps), QString());
 
+    QCOMPARE(boxes.size(), existing ? 2 : 1);
     QCOMPARE(boxes.last(), QString("*Unable to read EEPROM address 003.064"));
-    QCOMPARE(logLines().last(), QString("Configuration was not saved - Error reading EEPROM Data."));
+    QCOMPARE(lastLogLine(), QString("Configuration was not saved - Error reading EEPROM Data."));
     QCOMPARE(heard("#ER034020").size(), 6);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), existing ? QStringList{"keep.Q9Config"} : QStringList());
     if (existing)
@@ -592,13 +616,12 @@ void TestConfigTransfer::replaceQuestionNamesTheSavedFile()
     QVERIFY(writeFile("myconfig.Q9Config", "old\r\n"));
     QStringList boxes;
     // "No" goes back to the dialog, which is then cancelled.
-    press(w()->SaveConfigButton, {choose(path("myconfig")), answer(QMessageBox::No, &boxes), cancelDialog()});
+    QCOMPARE(press(w()->SaveConfigButton, {choose(path("myconfig")), answer(QMessageBox::No, &boxes), cancelDialog()}), QString());
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith("myconfig.Q9Config already exists."), qPrintable(boxes.first()));
     QCOMPARE(readFile("myconfig.Q9Config"), QByteArray("old\r\n"));
     QCOMPARE(logLines(), QStringList());
-    QTest::qWait(20);
-    QCOMPARE(m_sim->receivedBytes(), QByteArray());
+    QCOMPARE(heardUpToNow(), QByteArray());
 }
 
 void TestConfigTransfer::savedNameAndFolder_data()
@@ -617,10 +640,10 @@ void TestConfigTransfer::savedNameAndFolder()
     QFETCH(QString, typed);
     QFETCH(QString, saved);
     QVERIFY(QDir(m_dir->path()).mkpath("elsewhere"));
-    save(path(typed));
+    QCOMPARE(save(path(typed)), QString());
     QVERIFY(QFile::exists(path(saved)));
     QCOMPARE(Globals::m_ConfigFolderPath, QFileInfo(path(saved)).absolutePath());
-    QCOMPARE(logLines().last(), QString("Configuration was saved"));
+    QCOMPARE(lastLogLine(), QString("Configuration was saved"));
 }
 
 void TestConfigTransfer::nothingHappensOutsideMainFirmware_data()
@@ -638,16 +661,15 @@ void TestConfigTransfer::nothingHappensOutsideMainFirmware()
     Globals::m_FirmwareStatus = "BootLoader";
     if (saving) {
         QStringList boxes;
-        press(w()->SaveConfigButton, {choose(path("old")), answer(QMessageBox::Yes, &boxes)});
+        QCOMPARE(press(w()->SaveConfigButton, {choose(path("old")), answer(QMessageBox::Yes, &boxes)}), QString());
         QCOMPARE(logLines(), QStringList{"Configuration was not saved - "});
     } else {
-        restore(path("old.Q9Config"));
+        QCOMPARE(restore(path("old.Q9Config")), QString());
         QCOMPARE(logLines(), QStringList{"Configuration was not restored"});
     }
     QCOMPARE(readFile("old.Q9Config"), old);
     QTRY_VERIFY(!ProgressWin::existing());
-    QTest::qWait(20);
-    QCOMPARE(m_sim->receivedBytes(), QByteArray());
+    QCOMPARE(heardUpToNow(), QByteArray());
 }
 
 void TestConfigTransfer::faultyFilesAreNeverWritten_data()
@@ -726,11 +748,10 @@ void TestConfigTransfer::faultyFilesAreNeverWritten()
     QList<ModalScript::Step> steps{choose(path("faulty.Q9Config"))};
     for (int i = 0; i < messages.size(); ++i)
         steps << answer(QMessageBox::Ok, &boxes);
-    press(w()->RestoreConfigButton, steps);
+    QCOMPARE(press(w()->RestoreConfigButton, steps), QString());
     QCOMPARE(boxes, messages);
     QCOMPARE(logLines(), QStringList{"Configuration was not restored"});
-    QTest::qWait(20);
-    QCOMPARE(m_sim->receivedBytes(), QByteArray());
+    QCOMPARE(heardUpToNow(), QByteArray());
     QCOMPARE(m_sim->restartCount(), 0);
     QTRY_VERIFY(!ProgressWin::existing());
 }
@@ -738,7 +759,7 @@ void TestConfigTransfer::faultyFilesAreNeverWritten()
 void TestConfigTransfer::fileOfOnlyACrcLineOnlyRestarts()
 {
     QVERIFY(writeFile("empty.Q9Config", "CRC32 = 0xFFFFFFFF\r\n"));
-    restore(path("empty.Q9Config"));
+    QCOMPARE(restore(path("empty.Q9Config")), QString());
     QCOMPARE(logLines(), (QStringList{"Restoring configuration", "Configuration was restored"}));
     QVERIFY(m_sim->waitForReceived("#RST;", 1000));
     QCOMPARE(m_sim->receivedBytes(), QByteArray("#RST;"));
@@ -764,11 +785,11 @@ void TestConfigTransfer::nameMustEndInQ9Config()
     QList<ModalScript::Step> steps{choose(path("other/" + name))};
     if (!accepted)
         steps << answer(QMessageBox::Ok, &boxes);
-    press(w()->RestoreConfigButton, steps);
+    QCOMPARE(press(w()->RestoreConfigButton, steps), QString());
     // The folder is taken before the name is looked at.
     QCOMPARE(Globals::m_ConfigFolderPath, path("other"));
     if (accepted) {
-        QCOMPARE(logLines().last(), QString("Configuration was restored"));
+        QCOMPARE(lastLogLine(), QString("Configuration was restored"));
         return;
     }
     QCOMPARE(boxes, QStringList{"This is not a valid Q9Config file!\nRestore canceled."});
@@ -801,14 +822,14 @@ void TestConfigTransfer::writeTheQ9DoesNotTakeEndsTheRestore()
             m.setSilentFrom(2, 64);
     });
     QStringList boxes;
-    press(w()->RestoreConfigButton, {choose(path("good.Q9Config")), answer(QMessageBox::Ok, &boxes)});
+    QCOMPARE(press(w()->RestoreConfigButton, {choose(path("good.Q9Config")), answer(QMessageBox::Ok, &boxes)}), QString());
 
     const QString advice = "Please restore the configuration again.";
     // Told where the user looks, whichever page is in front and whether or not the log stays.
     QCOMPARE(boxes, QStringList{reason + "\n\n" + advice});
     QCOMPARE(logLines().mid(logLines().size() - 2), (QStringList{reason + ' ' + advice, "Configuration was not restored"}));
     if (verbose) {
-        const QStringList progress = ProgressWin::existing()->ActivityLog->toPlainText().split(u'\n');
+        const QStringList progress = progressLines();
         QVERIFY(progress.contains(reason));
         QVERIFY(progress.contains(advice));
         QVERIFY(!progress.contains("Waiting 20 seconds while Resetting MCU"));
@@ -844,9 +865,9 @@ void TestConfigTransfer::verboseRunsLeaveTheWindowOpen()
         QList<ModalScript::Step> steps{choose(path("v2"))};
         if (failing)
             steps << answer(QMessageBox::Ok, &boxes);
-        press(w()->SaveConfigButton, steps);
+        QCOMPARE(press(w()->SaveConfigButton, steps), QString());
     } else {
-        restore(path("v.Q9Config"));
+        QCOMPARE(restore(path("v.Q9Config")), QString());
     }
 
     ProgressWin* progress = ProgressWin::existing();
@@ -855,7 +876,7 @@ void TestConfigTransfer::verboseRunsLeaveTheWindowOpen()
     QVERIFY(progress->CloseIt->isEnabled());
     QCOMPARE(progress->ProgressBar1->maximum(), 100);
     QCOMPARE(progress->ProgressBar1->value(), 100);
-    const QStringList lines = progress->ActivityLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = progressLines();
     QCOMPARE(lines.last(), QString("Click \"Close\" to close this window"));
     QCOMPARE(lines.first(), saving ? QString("Saving Q9 Configuration") : QString("Verifying configuration file"));
     const QString first = saving ? "#ER000020E0;" : "#EW000020" + QString(64, u'F') + "00;";
@@ -902,7 +923,7 @@ void TestConfigTransfer::transfersAtTheSensedRate()
     m_sim->clearReceived();
     w()->StatusField->clear();
 
-    save(path("paced"));
+    QCOMPARE(save(path("paced")), QString());
     QCOMPARE(logLines(), (QStringList{"Saving Q9 Configuration", "Configuration was saved"}));
     QCOMPARE(readFile("paced.Q9Config"), fileOf(linesFor(pattern())));
     QCOMPARE(heard("#ER").size(), 128);
@@ -911,7 +932,7 @@ void TestConfigTransfer::transfersAtTheSensedRate()
     m_sim->withConfigMemory([](ConfigMemory& m) { m.setBytes(erased()); });
     m_sim->clearReceived();
     w()->StatusField->clear();
-    restore(path("paced.Q9Config"));
+    QCOMPARE(restore(path("paced.Q9Config")), QString());
     QCOMPARE(logLines(), (QStringList{"Restoring configuration", "Configuration was restored"}));
     QByteArray written;
     m_sim->withConfigMemory([&](ConfigMemory& m) { written = m.bytes(); });
@@ -967,16 +988,18 @@ void TestConfigTransfer::unplugMidTransferEndsItAsFailed()
     steps << answer(QMessageBox::Ok, &boxes);
     QElapsedTimer realTime;
     realTime.start();
-    press(saving ? w()->SaveConfigButton : w()->RestoreConfigButton, steps);
+    QCOMPARE(press(saving ? w()->SaveConfigButton : w()->RestoreConfigButton, steps), QString());
 
     QVERIFY(m_sim->unpluggedItself());
     QVERIFY(!w()->Serial1->isOpen());
     // Six sends at most, each given its 2 s (sped up): no hang on the dead port.
     QVERIFY2(realTime.elapsed() < 5000, qPrintable(QString::number(realTime.elapsed())));
+    QCOMPARE(boxes.size(), existing ? 2 : 1);
     QCOMPARE(boxes.last(), message);
     QCOMPARE(logLines().mid(logLines().size() - endLines.size()), endLines);
-    const QStringList progress = ProgressWin::existing()->ActivityLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    const QStringList progress = progressLines();
     const QStringList sends = progress.filter(QRegularExpression("^Send "));
+    QVERIFY2(!sends.isEmpty(), qPrintable(progress.join('\n')));
     QVERIFY2(sends.last().startsWith("Send \"" + QString::fromLatin1(lastCommand)), qPrintable(sends.last()));
     QCOMPARE(sends.count(sends.last()), saving ? 6 : 1);
     QVERIFY(!progress.contains("Waiting 20 seconds while Resetting MCU"));
@@ -1021,8 +1044,9 @@ void TestConfigTransfer::closeWaitsForTheTransfer()
         task = logLines().value(0);
     });
     closer.start();
-    press(saving ? main->SaveConfigButton : main->RestoreConfigButton,
-          {choose(path(saving ? "c2" : "c.Q9Config"))});
+    QCOMPARE(press(saving ? main->SaveConfigButton : main->RestoreConfigButton,
+                   {choose(path(saving ? "c2" : "c.Q9Config"))}),
+             QString());
     QVERIFY(openWhileBusy);
     QVERIFY(pagesDisabled);
     QCOMPARE(task, saving ? QString("Please wait until the configuration save has finished.")

@@ -1,3 +1,4 @@
+#include "PendingEvents.h"
 #include "TestStartup.h"
 #include "ModalDriver.h"
 #include "RawPty.h"
@@ -97,14 +98,20 @@ QString TestPortSelection::whoHears()
 
 QStringList TestPortSelection::messagesDuring(const std::function<void()>& action)
 {
-    QStringList seen;
-    auto collect = std::make_unique<ModalDriver>(ModalDriver::Modal, [&seen](QWidget* box) {
-        if (auto* m = qobject_cast<QMessageBox*>(box))
-            seen << m->text();
-        box->close();
-    }, 300);
+    // Boxes run modally come and are answered while the action runs; those
+    // it leaves to its pending events come once they have run.
+    MessageBoxDriver modal([](QMessageBox* box) { box->close(); }, MessageBoxDriver::EveryBox);
     action();
-    QTest::qWait(30);
+    runPendingEvents();
+    QStringList seen = modal.texts();
+    // A box merely shown stays up.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box && box->isVisible()) {
+            seen << box->text();
+            box->close();
+        }
+    }
     return seen;
 }
 
@@ -313,7 +320,9 @@ void TestPortSelection::controlsRefuseWhileATransferRuns()
     // The transfer's port is untouched, the user is told why, and each control shows what it showed.
     QCOMPARE(whoHears(), QString("A"));
     QVERIFY(m_beeps >= 1);
-    QCOMPARE(w()->StatusField->toPlainText().split(u'\n', Qt::SkipEmptyParts).last().mid(9),
+    const QStringList log = w()->StatusField->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.last().mid(9),
              QString("Please wait until the screen capture has finished."));
     QCOMPARE(w()->SerialPortMenu->currentIndex(), row);
     QCOMPARE(w()->SerialPortMenu->count(), rows);

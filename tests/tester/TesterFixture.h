@@ -3,6 +3,7 @@
 // The main window with its port on a simulated Q9 in main firmware, for the
 // tests of the command tester, the macros and the screen capture.
 
+#include "LineMarker.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
@@ -13,13 +14,11 @@
 #include "ui/main/Window1.h"
 
 #include <QMenu>
-#include <QSerialPort>
 #include <QTest>
 #include <QTextEdit>
 
 #include <memory>
 
-#include <unistd.h>
 
 namespace TesterFixture {
 
@@ -50,26 +49,12 @@ inline void showPage(int page)
     w()->TabPanel1->setValue(page);
 }
 
-// What the device heard from the window's port. A marker follows on the same
-// line, after the events pending now have run: once the device has heard it,
-// it has heard everything the program wrote before. The marker goes straight
-// to the port's descriptor, past the port's buffer and signals, and is no
-// command, so the device answers nothing. It is left out of what is
-// returned; what was heard is forgotten for the next call.
+// What the device heard from the window's port since the last call.
 inline QByteArray heard(q9sim::Q9Simulator& sim)
 {
-    static const QByteArray marker = QByteArrayLiteral("~marker~");
-    QCoreApplication::processEvents();
-    auto* port = w()->Serial1->findChild<QSerialPort*>();
-    if (!port || !port->isOpen() || port->bytesToWrite() > 0)
-        return QByteArrayLiteral("<the port is closed or still sending>");
-    if (::write(int(port->handle()), marker.constData(), size_t(marker.size())) != marker.size())
-        return QByteArrayLiteral("<the marker was not written>");
-    if (!sim.waitForReceived(marker, 5000))
-        return QByteArrayLiteral("<the device never heard the marker>");
-    QByteArray bytes = sim.receivedBytes();
+    const QByteArray bytes = LineMarker::heardUpToNow(sim, w()->Serial1);
     sim.clearReceived();
-    return bytes.remove(bytes.lastIndexOf(marker), marker.size());
+    return bytes;
 }
 
 // The colour of the character at position in a text area.

@@ -29,6 +29,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,37 @@ QByteArray serverBytes(const QString& name, int size)
 }
 
 QByteArray localBytes(const QString& name) { return "local copy of " + name.toUtf8() + '\n'; }
+
+// The class names of the windows on screen.
+QStringList visibleWindows()
+{
+    QStringList shown;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            shown << QString::fromLatin1(window->metaObject()->className());
+    return shown;
+}
+
+// The curl processes of this test program, running or ended and not yet reaped.
+int curlsOfOurs()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ...": the name may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        count += line.mid(open + 1, close - open - 1) == "curl" && fields.value(1) == self;
+    }
+    return count;
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -120,8 +152,9 @@ private:
     // present), for a Q9 that runs its main firmware and needs nothing new.
     QStringList expectedLog(const QStringList& fetched, const QString& result) const;
     void attachQ9();
-    // Runs action once, from inside the download, as soon as the server was asked for a file.
-    void whileTransferring(std::function<void()> action);
+    // Runs action once, from inside the download, as soon as the server was
+    // asked for a file ("RETR") or for its list of names ("NLST").
+    void whenServerIsAsked(const QString& command, std::function<void()> action);
     void verifyNothingLeftBeside() const;
 
     std::unique_ptr<QTemporaryDir> m_root;
@@ -261,11 +294,13 @@ QStringList TestFirmwareDownload::expectedLog(const QStringList& fetched, const 
     return lines;
 }
 
-void TestFirmwareDownload::whileTransferring(std::function<void()> action)
+void TestFirmwareDownload::whenServerIsAsked(const QString& command, std::function<void()> action)
 {
     m_during = std::make_unique<QTimer>();
-    connect(m_during.get(), &QTimer::timeout, this, [this, action] {
-        if (m_server->retrieved().isEmpty())
+    connect(m_during.get(), &QTimer::timeout, this, [this, command, action] {
+        const QStringList requests = m_server->requests();
+        if (std::none_of(requests.cbegin(), requests.cend(),
+                         [&command](const QString& line) { return line.startsWith(command + u' '); }))
             return;
         m_during->stop();
         action();
@@ -595,7 +630,7 @@ void TestFirmwareDownload::otherTasksWaitForTheDownload()
     }, 20000);
 
     bool duringTransfer = false;
-    whileTransferring([&] {
+    whenServerIsAsked("RETR", [&] {
         duringTransfer = w()->MyShell->IsRunning();
         if (action == "FolderPath") {
             w()->FolderPath->setText(other.path());
@@ -636,27 +671,36 @@ void TestFirmwareDownload::downloadWaitsForAnotherTask()
 void TestFirmwareDownload::quitWaitsForTheDownload_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("during");   // the request the server is answering
     QTest::addColumn<QStringList>("serverOptions");
     QTest::addColumn<bool>("arrives");
 
-    QTest::newRow("File > Quit during a slow transfer") << "quit" << QStringList{"--throttle", "40000"} << true;
-    QTest::newRow("close box during a slow transfer") << "close" << QStringList{"--throttle", "40000"} << true;
-    QTest::newRow("File > Quit during a stalled transfer") << "quit" << QStringList{"--stall-after", "1"}
+    const QStringList slowTransfer{"--throttle", "40000"};
+    const QStringList slowListing{"--listing-delay", "1.5"};
+    QTest::newRow("File > Quit during a slow transfer") << "quit" << "RETR" << slowTransfer << true;
+    QTest::newRow("close box during a slow transfer") << "close" << "RETR" << slowTransfer << true;
+    QTest::newRow("File > Quit during a stalled transfer") << "quit" << "RETR" << QStringList{"--stall-after", "1"}
                                                            << false;
+    // The listing's wait handles events, the quit among them.
+    QTest::newRow("File > Quit during a slow listing") << "quit" << "NLST" << slowListing << true;
+    QTest::newRow("close box during a slow listing") << "close" << "NLST" << slowListing << true;
 }
 
 void TestFirmwareDownload::quitWaitsForTheDownload()
 {
     QFETCH(QString, how);
+    QFETCH(QString, during);
     QFETCH(QStringList, serverOptions);
     QFETCH(bool, arrives);
     serve({{"q9m0200.hex", 20000}, {kNotes, 1000}}, serverOptions);
     keep({"q9m0100.hex"});
 
     bool shownAfterQuit = false;
-    bool duringTransfer = false;
-    whileTransferring([&] {
-        duringTransfer = w()->MyShell->IsRunning();
+    bool whileAsked = false;
+    int curlsWhileAsked = 0;
+    whenServerIsAsked(during, [&] {
+        whileAsked = w()->MyShell->IsRunning() && w()->bGettingDIR == (during == "NLST");
+        curlsWhileAsked = curlsOfOurs();
         if (how == "quit")
             w()->FileQuit()->trigger();
         else
@@ -665,13 +709,25 @@ void TestFirmwareDownload::quitWaitsForTheDownload()
     });
     w()->CopyNewFilesButton->click();
 
-    QVERIFY(duringTransfer);
+    QVERIFY(whileAsked);
     QVERIFY(shownAfterQuit);
-    // The window closed once the download had ended, not before.
+    // The window closed once the download had ended, not before; no window
+    // is left, which ends the program.
     QVERIFY(!w()->isVisible());
-    QCOMPARE(logLines().last(), QString("Ready"));
+    QCOMPARE(visibleWindows(), QStringList());
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    const QStringList lines = logLines();
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.last(), QString("Ready"));
+    QCOMPARE(m_server->requests().count("NLST /Q9/firmware"), 1);
     // The stall limit ended the stalled transfer.
-    QVERIFY2(logLines().contains("Copy from Vantrell server failed. Error: 28") == !arrives, qPrintable(logLines().join('\n')));
+    QVERIFY2(lines.contains("Copy from Vantrell server failed. Error: 28") == !arrives, qPrintable(lines.join('\n')));
+    // No curl is left, and only whole files stand in the folder.
+    QCOMPARE(curlsWhileAsked, 1);
+    QVERIFY(!w()->MyShell->IsRunning());
+    QCOMPARE(curlsOfOurs(), 0);
+    const QStringList whole = arrives ? QStringList{kNotes, "q9m0100.hex", "q9m0200.hex"} : QStringList{"q9m0100.hex"};
+    QCOMPARE(localFiles(), whole);
     QCOMPARE(readFile(folder() + "q9m0200.hex"), arrives ? serverBytes("q9m0200.hex", 20000) : QByteArray("<missing>"));
     verifyNothingLeftBeside();
     w()->show();

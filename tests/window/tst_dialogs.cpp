@@ -10,6 +10,7 @@
 #include "ui/main/Window1.h"
 
 #include "ModalDriver.h"
+#include "PendingEvents.h"
 
 #include <sys/stat.h>
 
@@ -419,8 +420,8 @@ void TestDialogs::viewerShowsTheDocumentReadOnly()
     for (QWidget* target : {static_cast<QWidget*>(v), static_cast<QWidget*>(v->PushButton1)})
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(target, key);
-    QTest::qWait(20);
-    QCOMPARE(LicenseView::existing(), v);
+    runPendingEvents();
+    QVERIFY2(LicenseView::existing() == v, "the viewer was closed");
     QVERIFY(v->isVisible());
 
     QTest::mouseClick(v->PushButton1, Qt::LeftButton);
@@ -535,8 +536,8 @@ void TestDialogs::aboutNamesTheProgramAndVersion()
                             static_cast<QWidget*>(a->PushButton2)})
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(target, key);
-    QTest::qWait(20);
-    QCOMPARE(AboutWindow::existing(), a);
+    runPendingEvents();
+    QVERIFY2(AboutWindow::existing() == a, "the About window was closed");
     QVERIFY(a->isVisible());
     QVERIFY(!LicenseView::existing());
 }
@@ -590,7 +591,7 @@ void TestDialogs::aboutOpensTheAgreementInOneViewer()
     // The second press brings the same viewer forward, its document as loaded.
     help.write("License.rtf", kRevisedRtf);
     QTest::mouseClick(a->PushButton1, Qt::LeftButton);
-    QCOMPARE(LicenseView::existing(), v);
+    QVERIFY2(LicenseView::existing() == v, "the viewer was closed");
     QVERIFY(v->TextArea1->toPlainText().contains("Terms of use."));
     QCOMPARE(visibleViewers(), 1);
     QVERIFY(a->isVisible());
@@ -609,16 +610,17 @@ void TestDialogs::aboutWithTheAgreementMissing()
     HelpFolder help;
     AboutWindow* a = AboutWindow::instance();
     for (int press = 1; press <= 2; ++press) {
-        MessageBoxDriver driver(pressOk);
+        MessageBoxDriver driver(pressOk, MessageBoxDriver::EveryBox);
         QTest::mouseClick(a->PushButton1, Qt::LeftButton);
-        QCOMPARE(driver.texts(), QStringList{"ERROR: File not found! (License.rtf)"});
         // Not shown again after it closed itself, not even until it is gone.
         QCOMPARE(visibleViewers(), 0);
         QTRY_VERIFY(!LicenseView::existing());
-        // One message per press, and the About window carries on.
-        QTest::qWait(50);
+        // One message per press, once what the press left pending has run too,
+        // and the About window carries on.
+        runPendingEvents();
+        QCOMPARE(driver.texts(), QStringList{"ERROR: File not found! (License.rtf)"});
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QCOMPARE(AboutWindow::existing(), a);
+        QVERIFY2(AboutWindow::existing() == a, "the About window was closed");
         QVERIFY(a->isVisible());
     }
     QVERIFY(m_quits.isEmpty());

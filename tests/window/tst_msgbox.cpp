@@ -1,3 +1,4 @@
+#include "PendingEvents.h"
 #include "TestStartup.h"
 #include "app/Globals.h"
 #include "platform/PictureBox.h"
@@ -76,6 +77,7 @@ void TestMsgBox::escapeClosesLikeOkButReturnDoesNot()
     MyMsgBoxWin* box = MyMsgBoxWin::existing();
     box->activateWindow();
     QTest::keyClick(box, Qt::Key_Return);
+    runPendingEvents();
     QVERIFY(MyMsgBoxWin::existing() && box->isVisible());
     QTest::keyClick(box, Qt::Key_Escape);
     QTRY_VERIFY(!MyMsgBoxWin::existing());
@@ -86,7 +88,9 @@ void TestMsgBox::resizingMovesNothing()
     Window1::instance()->MyMsgBox(QString("a long message ").repeated(40));
     MyMsgBoxWin* box = MyMsgBoxWin::existing();
     box->resize(600, 400);
-    QTest::qWait(10);
+    // The new size has reached the window, and what it set off has run.
+    QTRY_COMPARE(box->size(), QSize(600, 400));
+    runPendingEvents();
     QCOMPARE(box->MyMsgBoxText->geometry(), QRect(88, 41, 266, 76));
     QCOMPARE(box->PushButton1->geometry(), QRect(274, 105, 80, 25));
     QCOMPARE(box->Canvas1->geometry(), QRect(20, 41, 48, 48));

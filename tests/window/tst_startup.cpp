@@ -1,5 +1,7 @@
 #include "TestStartup.h"
+#include "LineMarker.h"
 #include "ModalDriver.h"
+#include "PendingEvents.h"
 #include "Q9Simulator.h"
 
 #include "app/App.h"
@@ -273,9 +275,10 @@ void TestProgramStartup::firstRunShowsTheAgreement()
         // Nothing else of start-up ran: no folders, no log line, no port.
         QVERIFY(!vantrell.exists());
         QVERIFY(logLines().isEmpty());
-        QTest::qWait(100);
-        QVERIFY(sim.received().isEmpty());
+        QVERIFY(!Window1::existing()->Serial1->isOpen());
         QTRY_VERIFY(!Window1::existing());
+        // With the window gone nothing more can be written.
+        QCOMPARE(LineMarker::heardUpToNow(sim, nullptr), QByteArray());
         // The settings were written all the same, without "First".
         const Settings pairs = settingsPairs();
         QVERIFY(!keysOf(pairs).contains("First"));
@@ -367,7 +370,7 @@ void TestProgramStartup::savedPortIsOpenedAndTheQ9Checked()
                         [](const QString& l) { return l.endsWith(" New firmware is available for your Q9"); }));
     QVERIFY(w->SendQ9AllButton->isEnabled());
     QCOMPARE(m_beeps, 0);
-    QTest::qWait(50);
+    runPendingEvents();
     QCOMPARE(boxes.texts(), QStringList());
 }
 
@@ -383,6 +386,7 @@ void TestProgramStartup::savedPortThatFailsToOpenIsReportedAndStartUpGoesOn()
     QVERIFY(m_beeps >= 1);
     QVERIFY(!w->Serial1->isOpen());
     // The device check and the saved page still follow.
+    QVERIFY(!logLines().isEmpty());
     QVERIFY(logLines().first().endsWith(" " + kFirstLogLine));
     QVERIFY(logLines().last().endsWith(" Q9 is not responding."));
     QCOMPARE(w->TabPanel1->value(), 2);
@@ -404,7 +408,7 @@ void TestProgramStartup::noSavedPortShowsThePortPage()
     QVERIFY(!w->Serial1->isOpen());
     QVERIFY(!w->PortCheck->isChecked());
     QCOMPARE(w->PortField->text(), QString("/dev/ttyUSB0"));
-    QVERIFY(sim.received().isEmpty());
+    QCOMPARE(LineMarker::heardUpToNow(sim, w->Serial1), QByteArray());
     // The saved values go back at close all the same.
     w->close();
     const Settings pairs = settingsPairs();

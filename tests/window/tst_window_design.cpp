@@ -1,3 +1,4 @@
+#include "PendingEvents.h"
 #include "TestStartup.h"
 #include "app/Globals.h"
 #include "platform/PictureBox.h"
@@ -454,8 +455,12 @@ void TestWindowDesign::controlFollowsTheWindowEdges()
 
 void TestWindowDesign::windowCannotShrinkBelowItsMinimum()
 {
+    // From the design size, so that the resize is seen to arrive.
+    QVERIFY(resizeContent(QSize(Window1::kDesignWidth, Window1::kDesignHeight)));
+    const QSize before = content()->size();
     window()->resize(400, 300);
-    QTest::qWait(50);
+    QTRY_VERIFY(content()->size() != before);
+    runPendingEvents();
     QCOMPARE(content()->size(), QSize(Window1::kMinWidth, Window1::kMinHeight));
     // The minimum is 10 pixels lower than the design: only the growing controls give way.
     QCOMPARE(onScreen(window()->TabPanel1), QRect(8, 3, 583, 544));
@@ -724,10 +729,11 @@ void TestWindowDesign::logScrollsSidewaysWhileTheTerminalWraps()
     showPage(TesterPage);
     QTextEdit* terminal = window()->TesterTermField;
     terminal->setPlainText(longLine);
-    QTest::qWait(20);
+    // Laid out, in lines that wrap: the scroll bar follows from that layout.
+    QTRY_VERIFY(terminal->document()->size().height() > 2 * terminal->fontMetrics().height());
+    runPendingEvents();
     QVERIFY(!terminal->horizontalScrollBar()->isVisible());
     QCOMPARE(terminal->horizontalScrollBar()->maximum(), 0);
-    QVERIFY(terminal->document()->size().height() > 2 * terminal->fontMetrics().height());
     terminal->clear();
 }
 
@@ -820,8 +826,9 @@ void TestWindowDesign::nonVisualMembersAtDesign()
     QCOMPARE(w->MyShell->objectName(), QStringLiteral("MyShell"));
     QCOMPARE(w->Serial1->objectName(), QStringLiteral("Serial1"));
 
-    // Both timers are off until something starts them.
-    QTest::qWait(300);
+    // Both timers are off until something starts them, also once what the
+    // window left pending has run.
+    runPendingEvents();
     QCOMPARE(w->Timer1->interval(), 500);
     QVERIFY(!w->Timer1->isActive());
     QCOMPARE(w->killTimer->interval(), 250);
