@@ -632,7 +632,7 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
             }
             if (m_vanishAfterSending >= 0)
                 m_vanishAfterSending -= count;
-            const QByteArray written = out.bytes.mid(out.offset, count);
+            const QByteArray written = bytes.left(count);
             m_sent += written;
             if (m_trace)
                 trace << QStringLiteral("-> %1 %2").arg(rate).arg(printable(written));
