@@ -14,9 +14,9 @@ namespace LoaderSteps {
 // Window1's Serial1, through which every load goes.
 SerialPort* Port();
 
-// One poll period (5 ms) of a wait whose answers are judged by what one
-// read takes: the thread sleeps, so an answer of several characters is
-// read whole. Nothing else runs meanwhile.
+// One poll period (5 ms) of a wait that takes all that has arrived: the
+// thread sleeps and nothing else runs meanwhile. An answer may come in
+// pieces, so a wait for more than one character adds up what its polls read.
 void Poll();
 // One poll period of a wait for a one-letter answer, or for characters
 // collected one by one: it ends early when data arrive, so the answer is

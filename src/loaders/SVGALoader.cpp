@@ -50,8 +50,11 @@ const QString kEraseAnswers = QStringLiteral("AN");
 const QString kDownload = QStringLiteral("D");
 const QString kAdvice = QStringLiteral("\nTurn Q9 off and back on to reset and reload SVGA.");
 
-// Writes command and polls until one poll takes at least count characters
-// or the limit has passed; the last poll's text is in tcResponse.
+// Writes command and polls until at least count characters have come or
+// the limit has passed; tcResponse holds everything that came since the
+// write. An adapter hands a two-character answer over in two reads when its
+// latency timer runs out between them, so the answer is collected across
+// the polls rather than taken from one.
 double exchange(const QString& command, qsizetype count, qint64 limitTicks)
 {
     SerialPort* port = LoaderSteps::Port();
@@ -60,9 +63,10 @@ double exchange(const QString& command, qsizetype count, qint64 limitTicks)
     port->write(command);
     const qint64 sentAt = Clock::Ticks();
     const double sentAtUs = Clock::Microseconds();
+    MCULoader::tcResponse.clear();
     do {
         LoaderSteps::Poll();
-        MCULoader::tcResponse = port->readAll();
+        MCULoader::tcResponse += port->readAll();
     } while (MCULoader::tcResponse.size() < count && Clock::Ticks() - sentAt <= limitTicks);
     return sentAtUs;
 }

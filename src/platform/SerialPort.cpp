@@ -7,8 +7,14 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#endif
 
 namespace {
 QList<SerialPort::PortEntry>& extraPorts()
@@ -20,6 +26,26 @@ QList<SerialPort::PortEntry>& extraPorts()
 // A write that cannot leave within this time is taken as failed (a vanished
 // adapter buffers writes forever).
 constexpr int kWriteTimeoutMs = 2000;
+
+// A USB-serial adapter holds what it receives until its latency timer runs
+// out, 16 ms on common chips: every one-letter answer of a load would wait
+// for it. Asked for low latency, their drivers hand bytes over within 1 ms.
+// A line that cannot (a pseudo-terminal, a driver without the setting)
+// refuses, and works as it did.
+void requestLowLatency(int fd)
+{
+#ifdef Q_OS_LINUX
+    const int savedErrno = errno;
+    serial_struct settings{};
+    if (::ioctl(fd, TIOCGSERIAL, &settings) == 0) {
+        settings.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &settings);
+    }
+    errno = savedErrno;
+#else
+    Q_UNUSED(fd);
+#endif
+}
 
 // Bytes a UTF-8 character takes, judged by its first byte; a stray
 // continuation byte or an invalid lead counts as one.
@@ -113,6 +139,7 @@ bool SerialPort::open()
         m_port->clearError();
         return false;
     }
+    requestLowLatency(int(m_port->handle()));
     return true;
 }
 

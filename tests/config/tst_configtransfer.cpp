@@ -1,3 +1,4 @@
+#include "AdapterDelivery.h"
 #include "FileDialogChoice.h"
 #include "LineMarker.h"
 #include "ModalDriver.h"
@@ -898,18 +899,26 @@ void TestConfigTransfer::verboseRunsLeaveTheWindowOpen()
 void TestConfigTransfer::transfersAtTheSensedRate_data()
 {
     QTest::addColumn<int>("rate");
-    QTest::newRow("38400") << 38400;
-    QTest::newRow("9600") << 9600;
+    AdapterDelivery::addColumns();
+    QTest::newRow("38400") << 38400 << 0 << 0;
+    QTest::newRow("9600") << 9600 << 0 << 0;
+    QTest::newRow("38400, every answer byte 1 ms apart") << 38400 << 1 << 0;
+    QTest::newRow("38400, 16 ms adapter ticks splitting every answer") << 38400 << 0 << 16;
 }
 
 // A save and a restore on a line paced like a real one, at the rate the
-// version check found the device at.
+// version check found the device at, with the answers handed over as
+// adapters do.
 void TestConfigTransfer::transfersAtTheSensedRate()
 {
     QFETCH(int, rate);
+    QFETCH(int, byteGapMs);
+    QFETCH(int, tickMs);
+    AdapterDelivery::apply(*m_sim, byteGapMs, tickMs);
     // Sped up less than the other tests: each exchange's limit (2 s) must
-    // still cover a 76-character answer at 9600, 80 ms on the line.
-    Clock::setSpeedupForTests(10);
+    // still cover a 76-character answer at 9600, 80 ms on the line, or one
+    // whose bytes come 1 ms apart.
+    Clock::setSpeedupForTests(AdapterDelivery::kSpeedup);
     // The port keeps the rate found; the other tests' devices are at 38400.
     const auto usualSpeeds = qScopeGuard([this] {
         Clock::setSpeedupForTests(100);

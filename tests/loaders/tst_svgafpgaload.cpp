@@ -1,3 +1,4 @@
+#include "AdapterDelivery.h"
 #include "LoadFixture.h"
 
 #include "loaders/LoadWindow.h"
@@ -67,6 +68,7 @@ private slots:
     }
     void cleanup() { stop(); }
 
+    void svgaFileArrivesByteForByte_data() { deliveryRows(); }
     void svgaFileArrivesByteForByte();
     void svgaBlockRefusedOnceIsSentAgain();
     void svgaBlockThatNeverGetsThroughStillResetsTheDevice_data();
@@ -80,6 +82,7 @@ private slots:
     void svgaEntryFailures();
     void svgaCancel_data();
     void svgaCancel();
+    void everyFpgaImageArrivesByteForByte_data() { deliveryRows(); }
     void everyFpgaImageArrivesByteForByte();
     void fpgaBlockRefusedOnceIsSentAgain();
     void fpgaBlockThatNeverGetsThroughFailsTheItem_data();
@@ -96,6 +99,23 @@ private slots:
     void unplugDuringALoadEndsItWithoutAFinalBlock();
 
 private:
+    static void deliveryRows()
+    {
+        AdapterDelivery::addColumns();
+        AdapterDelivery::addRows(6);
+    }
+    // The answers handed over as the row says, for the whole test; slowed
+    // down from the usual speed-up when they come late.
+    [[nodiscard]] auto deliverAsTheRowSays()
+    {
+        QFETCH(int, byteGapMs);
+        QFETCH(int, tickMs);
+        AdapterDelivery::apply(sim(), byteGapMs, tickMs);
+        const double usual = Clock::speedup();
+        if (byteGapMs > 0 || tickMs > 0)
+            Clock::setSpeedupForTests(AdapterDelivery::kSpeedup);
+        return qScopeGuard([usual] { Clock::setSpeedupForTests(usual); });
+    }
     // Advanced mode with the items given checked, then "Send Checked Items To Q9".
     // beforePress runs after the version check, so it touches only the load.
     void sendChecked(const QList<QCheckBox*>& items, const std::function<void()>& beforePress = {})
@@ -124,6 +144,7 @@ private:
 
 void TestSvgaFpgaLoad::svgaFileArrivesByteForByte()
 {
+    const auto delivery = deliverAsTheRowSays();
     const QByteArray data = svgaData(16, 1);
     // Records before the window are skipped; the first after it ends the data.
     const QByteArray hex = dataRecords(kSvgaStart - 32, pattern(32, 2)) + dataRecords(kSvgaStart, data)
@@ -384,6 +405,7 @@ void TestSvgaFpgaLoad::svgaCancel()
 
 void TestSvgaFpgaLoad::everyFpgaImageArrivesByteForByte()
 {
+    const auto delivery = deliverAsTheRowSays();
     QList<QByteArray> images;
     writeFpgaFiles(5, images);
     LoadWindowWatcher watcher;

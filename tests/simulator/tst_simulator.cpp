@@ -193,6 +193,8 @@ private slots:
     void replyDelayHoldsTheAnswerBack();
     void unaskedBytesGoOutAtOnce_data();
     void unaskedBytesGoOutAtOnce();
+    void adapterHandsAnswersOverInPieces_data();
+    void adapterHandsAnswersOverInPieces();
 
     // The standalone program.
     void standaloneProgramServesItsPrintedPath_data();
@@ -788,6 +790,79 @@ void TestSimulator::unaskedBytesGoOutAtOnce()
     QCOMPARE(simulator.sent(), onTheLine);
 }
 
+void TestSimulator::adapterHandsAnswersOverInPieces_data()
+{
+    QTest::addColumn<int>("byteGapMs");
+    QTest::addColumn<int>("tickMs");
+    QTest::addColumn<bool>("splitEveryAnswer");
+    QTest::addColumn<int>("pacedRate"); // 0: no pacing
+    QTest::addColumn<int>("minReads");
+    QTest::addColumn<int>("maxReads");
+    QTest::addColumn<int>("minMsBetweenReads");
+    QTest::addColumn<QByteArray>("firstRead");
+    // "#RVM01.36;", ten bytes. Times between reads allow for a late reader.
+    QTest::newRow("every byte 6 ms apart") << 6 << 0 << false << 0 << 5 << 10 << 0 << QByteArray("#");
+    QTest::newRow("16 ms ticks, a whole answer between two") << 0 << 16 << false << 0 << 1 << 1 << 0 << QByteArray();
+    QTest::newRow("16 ms ticks splitting every answer") << 0 << 16 << true << 0 << 2 << 2 << 10 << QByteArray("#");
+    QTest::newRow("16 ms ticks, bytes 6 ms apart") << 6 << 16 << false << 0 << 3 << 5 << 10 << QByteArray();
+    QTest::newRow("16 ms ticks splitting every answer, paced at 4800")
+        << 0 << 16 << true << 4800 << 3 << 3 << 10 << QByteArray("#");
+}
+
+// What a USB-serial adapter does to an answer: bytes on their own, or held
+// to its latency timer's ticks, so one answer takes several reads.
+void TestSimulator::adapterHandsAnswersOverInPieces()
+{
+    QFETCH(int, byteGapMs);
+    QFETCH(int, tickMs);
+    QFETCH(bool, splitEveryAnswer);
+    QFETCH(int, pacedRate);
+    QFETCH(int, minReads);
+    QFETCH(int, maxReads);
+    QFETCH(int, minMsBetweenReads);
+    QFETCH(QByteArray, firstRead);
+    Q9Simulator simulator;
+    QVERIFY(simulator.start());
+    simulator.setReplyByteGap(byteGapMs);
+    simulator.setAdapterTick(tickMs);
+    simulator.setTickSplitsEveryAnswer(splitEveryAnswer);
+    const int rate = pacedRate ? pacedRate : 38400;
+    simulator.setRate(rate);
+    simulator.setLinePacing(pacedRate > 0);
+    Port port(simulator.slavePath());
+    QVERIFY(port.setRate(rate));
+
+    const QByteArray answer = "#RVM01.36;";
+    QVERIFY(port.write("#RVM;"));
+    QByteArrayList reads;
+    QList<qint64> readAtMs;
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype total = 0;
+    while (total < answer.size() && clock.elapsed() < kAnswerTimeoutMs) {
+        pollfd p{port.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0)
+            continue;
+        char buffer[64];
+        const ssize_t n = ::read(port.fd(), buffer, sizeof buffer);
+        if (n > 0) {
+            reads << QByteArray(buffer, int(n));
+            readAtMs << clock.elapsed();
+            total += n;
+        }
+    }
+    QCOMPARE(reads.join(), answer);
+    const QString seen = QString::fromLatin1(reads.join('|'));
+    QVERIFY2(reads.size() >= minReads && reads.size() <= maxReads, qPrintable(seen));
+    if (!firstRead.isEmpty())
+        QCOMPARE(reads.first(), firstRead);
+    for (qsizetype i = 1; i < readAtMs.size(); ++i)
+        QVERIFY2(readAtMs[i] - readAtMs[i - 1] >= minMsBetweenReads, qPrintable(seen));
+    // Every byte kept its distance from the one before.
+    QVERIFY2(clock.elapsed() >= (answer.size() - 1) * byteGapMs * 9 / 10, qPrintable(seen));
+    QCOMPARE(simulator.sent(), answer);
+}
+
 void TestSimulator::standaloneProgramServesItsPrintedPath_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -797,6 +872,8 @@ void TestSimulator::standaloneProgramServesItsPrintedPath_data()
     QTest::newRow("defaults") << QStringList{} << 38400 << QByteArray("#RVM;") << QByteArray("#RVM01.36;");
     QTest::newRow("rate and MCU revision") << QStringList{"--rate", "9600", "--mcu", "01.09"} << 9600
                                            << QByteArray("#RVM;") << QByteArray("#RVM01.09;");
+    QTest::newRow("answers in pieces") << QStringList{"--byte-gap", "2", "--adapter-tick", "16", "--split-answers"}
+                                       << 38400 << QByteArray("#RVM;") << QByteArray("#RVM01.36;");
     QTest::newRow("FPGA revision as a number") << QStringList{"--fpga3", "207"} << 38400
                                                << QByteArray("#RVF03;") << QByteArray("#RVF0302.07;");
     QTest::newRow("no SVGA") << QStringList{"--no-svga"} << 38400 << QByteArray("#RVS;") << QByteArray("#RVS99.99;");

@@ -3,7 +3,9 @@
 // would be, and prints how long the block phase took against the time the
 // line itself needs for the same bytes. Not a test: run it by hand.
 // With --verbose the load traces every block and answer, as it does with
-// verbose mode on.
+// verbose mode on. With --adapter-tick MS the simulator hands its answers
+// over only every MS milliseconds, as a USB-serial adapter's latency timer
+// does: 16 is a common adapter's default, 1 what low latency gives.
 
 #include "BenchmarkSetup.h"
 #include "FirmwareFiles.h"
@@ -39,7 +41,19 @@ constexpr double kBitsPerByte = 10;
 
 int main(int argc, char* argv[])
 {
-    const bool verbose = argc > 1 && QByteArray(argv[1]) == "--verbose";
+    bool verbose = false;
+    int tickMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument = argv[i];
+        if (argument == "--verbose") {
+            verbose = true;
+        } else if (argument == "--adapter-tick" && i + 1 < argc) {
+            tickMs = QByteArray(argv[++i]).toInt();
+        } else {
+            std::fprintf(stderr, "usage: mcu_load_benchmark [--verbose] [--adapter-tick MS]\n");
+            return 2;
+        }
+    }
     QTemporaryDir home;
     useOwnHome(home);
     QApplication app(argc, argv);
@@ -50,6 +64,7 @@ int main(int argc, char* argv[])
         return 1;
     // No SVGA: the MCU is the only item of the load.
     sim.setSvgaPresent(false);
+    sim.setAdapterTick(tickMs);
     sim.withLoader([](q9sim::LoaderProtocol& l) { l.setRevisionAfterLoad(q9sim::Item::Mcu, 140); });
 
     Window1* w = Window1::instance();
@@ -107,6 +122,8 @@ int main(int argc, char* argv[])
     const double lineSeconds = (kBlocks + 1) * (kBlockLength + 1) * kBitsPerByte / kRate;
     std::printf("blocks: %d of %d bytes and the final block at %d bit/s%s\n", kBlocks, kBlockLength, kRate,
                 verbose ? ", verbose mode" : "");
+    if (tickMs > 0)
+        std::printf("answers handed over at %d ms adapter ticks\n", tickMs);
     std::printf("block phase: %.2f s\n", blockSeconds);
     std::printf("line time:   %.2f s\n", lineSeconds);
     std::printf("ratio:       %.3f\n", blockSeconds / lineSeconds);

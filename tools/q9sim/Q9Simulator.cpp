@@ -109,6 +109,8 @@ bool Q9Simulator::start()
     m_slavePath = QString::fromLocal8Bit(name);
     m_stopping = false;
     m_outgoing.clear();
+    m_held.clear();
+    m_tickEpoch = Clock::now();
     m_writeBlocked = false;
     m_vanished = false;
     m_device.setMode(m_device.mode());
@@ -137,6 +139,7 @@ void Q9Simulator::closeFds()
     closeFd(m_wakeRead);
     closeFd(m_wakeWrite);
     m_outgoing.clear();
+    m_held.clear();
 }
 
 void Q9Simulator::stop()
@@ -193,6 +196,7 @@ bool Q9Simulator::vanishIfDueLocked(const QByteArray& arrived)
     closeFd(m_master);
     closeFd(m_slave);
     m_outgoing.clear();
+    m_held.clear();
     m_vanishOnReceiving.clear();
     m_vanishWindow.clear();
     m_vanishAfterSending = -1;
@@ -305,6 +309,24 @@ void Q9Simulator::setReplyDelay(int ms)
 {
     std::lock_guard lock(m_mutex);
     m_replyDelayMs = std::max(0, ms);
+}
+
+void Q9Simulator::setReplyByteGap(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_byteGapMs = std::max(0, ms);
+}
+
+void Q9Simulator::setAdapterTick(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_tickMs = std::max(0, ms);
+}
+
+void Q9Simulator::setTickSplitsEveryAnswer(bool split)
+{
+    std::lock_guard lock(m_mutex);
+    m_tickSplits = split;
 }
 
 void Q9Simulator::setLoadTimeoutMs(int ms)
@@ -440,8 +462,13 @@ void Q9Simulator::run()
                 return;
             if (m_writeBlocked) {
                 masterEvents |= POLLOUT;
-            } else if (!m_outgoing.empty()) {
-                const auto wait = std::max(m_outgoing.front().due - Clock::now(), Clock::duration::zero());
+            } else if (!m_outgoing.empty() || !m_held.empty()) {
+                Clock::time_point next = Clock::time_point::max();
+                if (!m_outgoing.empty())
+                    next = m_outgoing.front().due;
+                if (!m_held.empty())
+                    next = std::min(next, tickAfterLocked(m_held.front().arrived));
+                const auto wait = std::max(next - Clock::now(), Clock::duration::zero());
                 const auto ns = duration_cast<nanoseconds>(wait).count();
                 timeout = {time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
                 timeoutOrNone = &timeout;
@@ -555,19 +582,23 @@ void Q9Simulator::queueLocked(const QByteArray& answer, int rate, Clock::duratio
     const Clock::duration byteTime = m_pacing ? byteTimeAt(rate) : Clock::duration::zero();
     const Clock::time_point start = std::max(Clock::now() + delay, m_lineBusyUntil);
     // With pacing a byte is there only once its stop bit has gone by.
-    m_outgoing.push_back({answer, 0, start + byteTime, byteTime});
-    m_lineBusyUntil = start + byteTime * answer.size();
+    const Clock::duration gap = milliseconds(m_byteGapMs);
+    m_outgoing.push_back({answer, 0, start + byteTime, byteTime, gap});
+    m_lineBusyUntil = start + (byteTime + gap) * answer.size();
 }
 
 void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
 {
+    releaseHeldLocked(trace, rate);
     while (!m_outgoing.empty() && !m_writeBlocked) {
         Outgoing& out = m_outgoing.front();
         const Clock::time_point now = Clock::now();
         if (now < out.due)
             return;
         qsizetype count = out.bytes.size() - out.offset;
-        if (out.byteTime > Clock::duration::zero())
+        if (out.gap > Clock::duration::zero())
+            count = 1;
+        else if (out.byteTime > Clock::duration::zero())
             count = std::min<qsizetype>(count, 1 + (now - out.due) / out.byteTime);
 
         // A program listening at another rate gets only noise: the answer
@@ -577,18 +608,31 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
                 count = std::min(count, m_vanishAfterSending);
             if (count == 0)
                 return;
-            const ssize_t n = ::write(m_master, out.bytes.constData() + out.offset, size_t(count));
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK)
-                    m_writeBlocked = true;
-                else
-                    m_outgoing.clear();
-                return;
+            const QByteArray bytes = out.bytes.mid(out.offset, count);
+            if (m_tickMs == 0) {
+                const ssize_t n = ::write(m_master, bytes.constData(), size_t(count));
+                if (n < 0) {
+                    if (errno == EAGAIN || errno == EWOULDBLOCK)
+                        m_writeBlocked = true;
+                    else
+                        m_outgoing.clear();
+                    return;
+                }
+                count = n;
+            } else {
+                // The adapter takes each byte as its stop bit goes by.
+                const bool splitHere = m_tickSplits && out.offset == 0 && m_held.empty();
+                if (splitHere)
+                    m_tickEpoch = out.due;
+                for (qsizetype i = 0; i < count; ++i)
+                    m_held.push_back({bytes[i], out.due + out.byteTime * i});
+                // Just before the tick, so the first byte goes with it alone.
+                if (splitHere)
+                    m_held.front().arrived -= Clock::duration(1);
             }
-            count = n;
             if (m_vanishAfterSending >= 0)
                 m_vanishAfterSending -= count;
-            const QByteArray written = out.bytes.mid(out.offset, count);
+            const QByteArray written = bytes.left(count);
             m_sent += written;
             if (m_trace)
                 trace << QStringLiteral("-> %1 %2").arg(rate).arg(printable(written));
@@ -596,10 +640,53 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
             trace << QStringLiteral("-> lost, line at %1: %2").arg(rate).arg(printable(out.bytes.mid(out.offset, count)));
         }
         out.offset += count;
-        out.due += out.byteTime * count;
+        if (out.gap > Clock::duration::zero())
+            out.due = std::max(out.due + out.byteTime + out.gap, now + out.gap);
+        else
+            out.due += out.byteTime * count;
         if (out.offset == out.bytes.size())
             m_outgoing.pop_front();
+        releaseHeldLocked(trace, rate);
     }
+}
+
+Q9Simulator::Clock::time_point Q9Simulator::tickAfterLocked(Clock::time_point t) const
+{
+    // The first tick after t; bytes that came before the ticks' phase was
+    // last set go with the tick that set it.
+    if (m_tickMs == 0)
+        return t;
+    const Clock::duration period = milliseconds(m_tickMs);
+    const auto since = t - m_tickEpoch;
+    if (since < Clock::duration::zero())
+        return m_tickEpoch;
+    return m_tickEpoch + period * (since / period + 1);
+}
+
+void Q9Simulator::releaseHeldLocked(QStringList& trace, int rate)
+{
+    if (m_held.empty() || m_writeBlocked)
+        return;
+    const Clock::time_point now = Clock::now();
+    QByteArray due;
+    for (const Held& held : m_held) {
+        if (tickAfterLocked(held.arrived) > now)
+            break;
+        due += held.byte;
+    }
+    if (due.isEmpty())
+        return;
+    const ssize_t n = ::write(m_master, due.constData(), size_t(due.size()));
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            m_writeBlocked = true;
+        else
+            m_held.clear();
+        return;
+    }
+    m_held.erase(m_held.begin(), m_held.begin() + n);
+    if (m_trace)
+        trace << QStringLiteral("-> tick %1 %2").arg(rate).arg(printable(due.left(n)));
 }
 
 void Q9Simulator::emitTrace(const QStringList& lines)

@@ -125,6 +125,18 @@ public:
     // Time between the end of a command and the first byte of its answer.
     void setReplyDelay(int ms);
 
+    // How a USB-serial adapter hands the device's bytes over. With a gap
+    // every byte of an answer goes out on its own, ms after the one before.
+    void setReplyByteGap(int ms);
+    // The adapter's latency timer: bytes the device has sent reach the
+    // program only at multiples of ms (0, the default, hands them over at
+    // once), so an answer that straddles a tick arrives in two reads.
+    void setAdapterTick(int ms);
+    // The ticks fall so that every answer is split: one falls as each
+    // answer's first byte comes in while the adapter holds nothing, so that
+    // byte goes out at once and the rest waits for the following ticks.
+    void setTickSplitsEveryAnswer(bool split);
+
     // The MCU boot loader gives up a load when nothing has come for ms in
     // the middle of it, as when the program stopped after a block that never
     // got through: it is back at its prompt, answering "=" with "q9" and
@@ -181,6 +193,12 @@ private:
         qsizetype offset = 0;
         Clock::time_point due;    // when the byte at offset may go out
         Clock::duration byteTime; // zero without pacing
+        Clock::duration gap;      // zero unless every byte goes out on its own
+    };
+    // A byte the adapter has received and holds until its next tick.
+    struct Held {
+        char byte;
+        Clock::time_point arrived;
     };
     struct FaultRule {
         QByteArray command;
@@ -196,6 +214,9 @@ private:
     QByteArray applyFaultsLocked(const Q9Device::Exchange& exchange);
     void queueLocked(const QByteArray& answer, int rate, Clock::duration delay);
     void sendDueLocked(int rate, QStringList& trace);
+    // Hands the program what the adapter holds from before its last tick.
+    void releaseHeldLocked(QStringList& trace, int rate);
+    Clock::time_point tickAfterLocked(Clock::time_point t) const;
     int listeningRateLocked() const;
     void emitTrace(const QStringList& lines);
     // True when the condition for coming out has been met; closes the line.
@@ -217,6 +238,11 @@ private:
     int m_bootLoaderRate = kBootLoaderRate;
     bool m_pacing = false;
     int m_replyDelayMs = 0;
+    int m_byteGapMs = 0;
+    int m_tickMs = 0;
+    bool m_tickSplits = false;
+    Clock::time_point m_tickEpoch;
+    std::deque<Held> m_held;
     bool m_silent = false;
     int m_loadTimeoutMs = 0;
     Clock::time_point m_lastHeard;

@@ -66,6 +66,16 @@ int main(int argc, char* argv[])
         QStringLiteral("Line timing: each answer byte takes 10 bit times at the line's rate."));
     const QCommandLineOption delayOption(QStringLiteral("delay"),
         QStringLiteral("Wait before each answer, in milliseconds."), QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption byteGapOption(QStringLiteral("byte-gap"),
+        QStringLiteral("Send every answer byte on its own, this many milliseconds after the one before."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption tickOption(QStringLiteral("adapter-tick"),
+        QStringLiteral("Hand answers over only at multiples of this many milliseconds, as a USB-serial "
+                       "adapter's latency timer does (16 on common adapters, 1 with low latency)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption splitOption(QStringLiteral("split-answers"),
+        QStringLiteral("With --adapter-tick: put a tick right after the first byte of every answer, so "
+                       "every answer of two or more bytes arrives in pieces."));
     const QCommandLineOption anyRateOption(QStringLiteral("any-rate"),
         QStringLiteral("Hear and answer at whatever rate the line is set to."));
     const QCommandLineOption loadedOption(QStringLiteral("loaded-revision"),
@@ -89,8 +99,8 @@ int main(int argc, char* argv[])
             revisionHelp.arg(QStringLiteral("FPGA %1").arg(n), QString::fromLatin1(defaults.revisionData(item))),
             QStringLiteral("rev")}});
     }
-    parser.addOptions({rateOption, bootLoaderOption, noSvgaOption, paceOption, delayOption, anyRateOption, traceOption,
-                       loadedOption, eraseOption});
+    parser.addOptions({rateOption, bootLoaderOption, noSvgaOption, paceOption, delayOption, byteGapOption, tickOption,
+                       splitOption, anyRateOption, traceOption, loadedOption, eraseOption});
     for (const RevisionOption& revision : revisionOptions)
         parser.addOption(revision.option);
     parser.process(app);
@@ -105,6 +115,17 @@ int main(int argc, char* argv[])
     if (!ok || delayMs < 0)
         fail(QStringLiteral("the delay must be a number of milliseconds"));
     simulator.setReplyDelay(delayMs);
+    const int byteGapMs = parser.value(byteGapOption).toInt(&ok);
+    if (!ok || byteGapMs < 0)
+        fail(QStringLiteral("the byte gap must be a number of milliseconds"));
+    simulator.setReplyByteGap(byteGapMs);
+    const int tickMs = parser.value(tickOption).toInt(&ok);
+    if (!ok || tickMs < 0)
+        fail(QStringLiteral("the adapter tick must be a number of milliseconds"));
+    if (parser.isSet(splitOption) && tickMs == 0)
+        fail(QStringLiteral("--split-answers needs --adapter-tick"));
+    simulator.setAdapterTick(tickMs);
+    simulator.setTickSplitsEveryAnswer(parser.isSet(splitOption));
     simulator.setMode(parser.isSet(bootLoaderOption) ? Mode::BootLoader : Mode::MainFirmware);
     simulator.setSvgaPresent(!parser.isSet(noSvgaOption));
     simulator.setLinePacing(parser.isSet(paceOption));
