@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "ScreenPlace.h"
 #include "TestStartup.h"
 
 #include "app/App.h"
@@ -25,30 +26,6 @@ namespace {
 QString savedValue(const QString& key)
 {
     return SettingsFile::value(TestStartup::settingsPath(), key);
-}
-
-// Inside area; a window larger than the area starts at its left or top edge.
-bool onScreen(const QRect& frame, const QRect& area)
-{
-    const bool across = frame.width() > area.width() ? frame.left() == area.left()
-                                                     : frame.left() >= area.left() && frame.right() <= area.right();
-    const bool down = frame.height() > area.height() ? frame.top() == area.top()
-                                                     : frame.top() >= area.top() && frame.bottom() <= area.bottom();
-    return across && down;
-}
-
-QString placeText(const QString& window, const QRect& frame, const QRect& area)
-{
-    return QStringLiteral("%1 at %2,%3 %4x%5 in %6,%7 %8x%9")
-        .arg(window)
-        .arg(frame.x())
-        .arg(frame.y())
-        .arg(frame.width())
-        .arg(frame.height())
-        .arg(area.x())
-        .arg(area.y())
-        .arg(area.width())
-        .arg(area.height());
 }
 
 // Set in a copy of this program that runs one row alone.
@@ -204,7 +181,7 @@ void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen()
     LicenseView* viewer = LicenseView::existing();
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
-    QVERIFY2(onScreen(viewer->frameGeometry(), area), qPrintable(placeText("viewer", viewer->frameGeometry(), area)));
+    QVERIFY2(ScreenPlace::onScreen(viewer->frameGeometry(), area), qPrintable(ScreenPlace::placeText("viewer", viewer->frameGeometry(), area)));
 }
 
 void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen_data()
@@ -248,7 +225,7 @@ void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen()
         w->EditMacrosButton_Action();
         QVERIFY(driver.acted());
     }
-    QVERIFY2(onScreen(frame, area), qPrintable(placeText(window, frame, area)));
+    QVERIFY2(ScreenPlace::onScreen(frame, area), qPrintable(ScreenPlace::placeText(window, frame, area)));
 }
 
 int main(int argc, char** argv)

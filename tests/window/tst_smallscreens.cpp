@@ -4,6 +4,7 @@
 // time on a virtual X server of that size that it starts and stops itself.
 
 #include "ModalDriver.h"
+#include "ScreenPlace.h"
 #include "TestStartup.h"
 #include "XDisplay.h"
 
@@ -54,25 +55,6 @@ bool waitForFrame(const QWidget* window)
     return false;
 }
 
-// Inside area; a window larger than the area starts at its left or top edge,
-// so that its title bar can still be grabbed.
-bool inside(const QRect& frame, const QRect& area)
-{
-    const bool across = frame.width() > area.width() ? frame.left() == area.left()
-                                                     : frame.left() >= area.left() && frame.right() <= area.right();
-    const bool down = frame.height() > area.height() ? frame.top() == area.top()
-                                                     : frame.top() >= area.top() && frame.bottom() <= area.bottom();
-    return across && down;
-}
-
-QString placeText(const QString& window, const QRect& frame, const QRect& area)
-{
-    return QStringLiteral("%1: frame %2,%3 %4x%5 in %6,%7 %8x%9")
-        .arg(window)
-        .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-        .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
-}
-
 Window1* mainWindow() { return Window1::existing(); }
 
 }
@@ -106,21 +88,7 @@ void TestSmallScreens::initTestCase()
 
 void TestSmallScreens::cleanup()
 {
-    const QList<QWidget*> others = {
-        LoadWindow::existing(),       ProgressWin::existing(),  CommandMacroWin::existing(),
-        MyYesWindow::existing(),      MyMsgBoxWin::existing(),  AboutWindow::existing(),
-        LicenseAgreement::existing(), LicenseView::existing(),
-        App::instance()->helpEngine() ? App::instance()->helpEngine()->viewer() : nullptr,
-    };
-    QList<QPointer<QWidget>> going;
-    for (QWidget* w : others) {
-        if (!w)
-            continue;
-        if (w->testAttribute(Qt::WA_DeleteOnClose))
-            going << w;
-        w->close();
-    }
-    QTRY_VERIFY(std::all_of(going.cbegin(), going.cend(), [](const QPointer<QWidget>& w) { return w.isNull(); }));
+    QVERIFY(ScreenPlace::closeOtherWindows());
 }
 
 void TestSmallScreens::everyWindowOpensInsideTheScreen_data()
@@ -180,7 +148,7 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         frame = shown->frameGeometry();
     }
     QVERIFY(frame.isValid());
-    QVERIFY2(inside(frame, m_area), qPrintable(placeText(window, frame, m_area)));
+    QVERIFY2(ScreenPlace::onScreen(frame, m_area), qPrintable(ScreenPlace::placeText(window, frame, m_area)));
 }
 
 // Without a screen named, runs a copy of itself on each screen in turn.

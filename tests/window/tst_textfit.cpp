@@ -1,3 +1,4 @@
+#include "ScreenPlace.h"
 #include "TestStartup.h"
 
 #include "app/App.h"
@@ -181,22 +182,7 @@ void TestTextFit::initTestCase()
 
 void TestTextFit::cleanup()
 {
-    const QList<QWidget*> others = {
-        LoadWindow::existing(),      ProgressWin::existing(),      CommandMacroWin::existing(),
-        MyYesWindow::existing(),     MyMsgBoxWin::existing(),      AboutWindow::existing(),
-        LicenseAgreement::existing(), LicenseView::existing(),
-        App::instance()->helpEngine() ? App::instance()->helpEngine()->viewer() : nullptr,
-    };
-    // A window deleted on close goes later: the next row must not get it back.
-    QList<QPointer<QWidget>> going;
-    for (QWidget* w : others) {
-        if (!w)
-            continue;
-        if (w->testAttribute(Qt::WA_DeleteOnClose))
-            going << w;
-        w->close();
-    }
-    QTRY_VERIFY(std::all_of(going.cbegin(), going.cend(), [](const QPointer<QWidget>& w) { return w.isNull(); }));
+    QVERIFY(ScreenPlace::closeOtherWindows());
     if (Window1* w = mainWindow()) {
         w->SetAdvancedControls(false);
         w->bytesReadLabel->hide();
