@@ -4,6 +4,7 @@
 // simulated Q9's line, answers the serial settings calls as an adapter's
 // driver would. Qt's calls and the program's alike pass through it.
 
+#include "AttachQ9.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
@@ -210,8 +211,7 @@ void TestLowLatency::open(Opening opening)
     const int row = w()->SerialPortMenu->findText("/dev/ttyUSB0");
     switch (opening) {
     case Opening::PortMenu:
-        w()->RefreshPortButton_Action();
-        w()->SerialPortMenu->setCurrentIndex(w()->SerialPortMenu->findText("/dev/ttyUSB0"));
+        attachQ9AsTtyUSB0(w(), m_sim->slavePath());
         break;
     case Opening::RefreshedList:
         QVERIFY(row >= 0);
@@ -289,10 +289,9 @@ void TestLowLatency::refusingPortWorksAsBefore()
     window->PortCheck->setChecked(false);
     window->StatusField->clear();
     g_driver.watch(m_sim->slavePath(), driver);
-    MessageBoxDriver boxes([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
     g_messages.clear();
     const QtMessageHandler usual = qInstallMessageHandler(collectMessage);
-    open(Opening::PortMenu);
+    const QStringList boxes = messageBoxesDuring([this] { open(Opening::PortMenu); });
     qInstallMessageHandler(usual);
 
     QVERIFY(window->Serial1->isOpen());
@@ -301,8 +300,7 @@ void TestLowLatency::refusingPortWorksAsBefore()
     QCOMPARE(g_driver.writes(), writes);
     // Nothing said about it.
     QCOMPARE(window->StatusField->toPlainText(), QString());
-    QTest::qWait(50);
-    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(boxes, QStringList());
     QVERIFY(window->CheckQ9Version());
     QCOMPARE(window->MCUinstalledText->text(), QString("01.36"));
     QVERIFY(m_sim->receivedBytes().contains("#RVM;"));

@@ -46,7 +46,6 @@ private:
     int rowOf(const QString& name) const { return w()->SerialPortMenu->findText(name); }
     // Sends a marker through the program's port and says which adapter got it.
     QString whoHears();
-    QStringList messagesDuring(const std::function<void()>& action);
 
     std::unique_ptr<RawPty> m_a, m_b;
     int m_beeps = 0;
@@ -96,28 +95,9 @@ QString TestPortSelection::whoHears()
     return heard.join(",");
 }
 
-QStringList TestPortSelection::messagesDuring(const std::function<void()>& action)
-{
-    // Boxes run modally come and are answered while the action runs; those
-    // it leaves to its pending events come once they have run.
-    MessageBoxDriver modal([](QMessageBox* box) { box->close(); }, MessageBoxDriver::EveryBox);
-    action();
-    runPendingEvents();
-    QStringList seen = modal.texts();
-    // A box merely shown stays up.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        if (box && box->isVisible()) {
-            seen << box->text();
-            box->close();
-        }
-    }
-    return seen;
-}
-
 void TestPortSelection::choosingARowOpensItsPort()
 {
-    QStringList messages = messagesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA")); });
+    QStringList messages = messageBoxesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA")); });
     QVERIFY(messages.isEmpty());
     QCOMPARE(whoHears(), QString("A"));
     QCOMPARE(w()->m_Port, qint64(rowOf("q9adapterA")));
@@ -145,7 +125,7 @@ void TestPortSelection::aRowThatCannotBeOpenedIsReportedAndStillChosen()
 {
     w()->PortField->setText(m_b->slavePath());
     w()->PortCheck->setChecked(true);
-    const QStringList messages = messagesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9gone")); });
+    const QStringList messages = messageBoxesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9gone")); });
     QCOMPARE(messages, QStringList{"Unable to open serial port q9gone"});
     // The option is cleared before the open is tried.
     QVERIFY(!Globals::m_PortCheck);
@@ -167,7 +147,7 @@ void TestPortSelection::typedPortOpensWhenTheBoxIsChecked()
 
     w()->PortCheck->setChecked(false);
     w()->PortField->setText("/dev/q9-no-such-tty");
-    const QStringList messages = messagesDuring([this] { w()->PortCheck->setChecked(true); });
+    const QStringList messages = messageBoxesDuring([this] { w()->PortCheck->setChecked(true); });
     QCOMPARE(messages, QStringList{"Unable to open serial port /dev/q9-no-such-tty"});
     QCOMPARE(whoHears(), QString("closed"));
 }
@@ -176,7 +156,7 @@ void TestPortSelection::checkingWithAnEmptyFieldKeepsTheCurrentPort()
 {
     w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterA"));
     w()->PortField->setText("");
-    const QStringList messages = messagesDuring([this] { w()->PortCheck->setChecked(true); });
+    const QStringList messages = messageBoxesDuring([this] { w()->PortCheck->setChecked(true); });
     QVERIFY(messages.isEmpty());
     QVERIFY(Globals::m_PortCheck);
     QCOMPARE(whoHears(), QString("A"));
@@ -253,12 +233,12 @@ void TestPortSelection::refreshWithNoChosenRowOpensNothing()
 
 void TestPortSelection::refreshAfterThePortListShrankChoosesNothing()
 {
-    messagesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9gone")); });
+    messageBoxesDuring([this] { w()->SerialPortMenu->setCurrentIndex(rowOf("q9gone")); });
     const qint64 chosen = w()->m_Port;
     QVERIFY(chosen >= 2);
     // Both adapters and the gone one are unplugged: the saved index has no row.
     SerialPort::clearExtraPorts();
-    const QStringList messages = messagesDuring([this] { w()->RefreshPortButton->click(); });
+    const QStringList messages = messageBoxesDuring([this] { w()->RefreshPortButton->click(); });
     QVERIFY(messages.isEmpty());
     QVERIFY(w()->SerialPortMenu->count() < chosen + 1);
     QCOMPARE(w()->SerialPortMenu->currentIndex(), -1);
@@ -303,7 +283,7 @@ void TestPortSelection::controlsRefuseWhileATransferRuns()
     m_beeps = 0;
 
     QVERIFY(BusyGuard::Begin("the screen capture"));
-    const QStringList messages = messagesDuring([&] {
+    const QStringList messages = messageBoxesDuring([&] {
         if (control == "port menu") {
             w()->SerialPortMenu->setCurrentIndex(rowOf("q9adapterB"));
         } else if (control == "typed-port box") {

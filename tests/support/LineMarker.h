@@ -23,16 +23,19 @@ namespace LineMarker {
 inline const QByteArray kMarker = QByteArrayLiteral("~marker~");
 
 // port: the program's port on the device's line, or null when the program
-// has none open. An open port's own buffer is sent first (the events pending
+// has none open. The port's own buffer is sent first (the events pending
 // now run), then the marker goes straight to its descriptor, past the
-// buffer and its signals. Without one, the marker goes through a descriptor
-// of the test's own on the device's terminal. A text in <> says why nothing
-// could be seen.
+// buffer and its signals; a port that is closed says so, since through it
+// nothing could have been heard. Without one, the marker goes through a
+// descriptor of the test's own on the device's terminal. A text in <> says
+// why nothing could be seen.
 inline QByteArray heardUpToNow(q9sim::Q9Simulator& sim, SerialPort* port)
 {
     QCoreApplication::processEvents();
-    auto* open = port ? port->findChild<QSerialPort*>() : nullptr;
-    if (open && open->isOpen()) {
+    if (port) {
+        auto* open = port->findChild<QSerialPort*>();
+        if (!open || !open->isOpen())
+            return QByteArrayLiteral("<the port is closed>");
         if (open->bytesToWrite() > 0 && !open->waitForBytesWritten(5000))
             return QByteArrayLiteral("<the port is still sending>");
         if (::write(int(open->handle()), kMarker.constData(), size_t(kMarker.size())) != kMarker.size())

@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "PendingEvents.h"
+
 class ModalDriver : public QObject {
 public:
     enum Kind { Modal, Popup };
@@ -82,6 +84,25 @@ private:
     QPointer<QMessageBox> m_answered;
     QStringList m_texts;
 };
+
+// The texts of the message boxes an action brings up. Boxes run modally come
+// and are closed while the action runs; those it leaves to its pending
+// events come once they have run; a box merely shown is closed too.
+inline QStringList messageBoxesDuring(const std::function<void()>& action)
+{
+    MessageBoxDriver modal([](QMessageBox* box) { box->close(); }, MessageBoxDriver::EveryBox);
+    action();
+    runPendingEvents();
+    QStringList seen = modal.texts();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box && box->isVisible()) {
+            seen << box->text();
+            box->close();
+        }
+    }
+    return seen;
+}
 
 // A menu's entries as "Copy+" (enabled) or "Cut-" (disabled), "-" for a separator.
 inline QStringList menuEntries(const QMenu* menu)

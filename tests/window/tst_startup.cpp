@@ -275,7 +275,7 @@ void TestProgramStartup::firstRunShowsTheAgreement()
         // Nothing else of start-up ran: no folders, no log line, no port.
         QVERIFY(!vantrell.exists());
         QVERIFY(logLines().isEmpty());
-        QVERIFY(!Window1::existing()->Serial1->isOpen());
+        QVERIFY(!Window1::existing() || !Window1::existing()->Serial1->isOpen());
         QTRY_VERIFY(!Window1::existing());
         // With the window gone nothing more can be written.
         QCOMPARE(LineMarker::heardUpToNow(sim, nullptr), QByteArray());
@@ -408,7 +408,7 @@ void TestProgramStartup::noSavedPortShowsThePortPage()
     QVERIFY(!w->Serial1->isOpen());
     QVERIFY(!w->PortCheck->isChecked());
     QCOMPARE(w->PortField->text(), QString("/dev/ttyUSB0"));
-    QCOMPARE(LineMarker::heardUpToNow(sim, w->Serial1), QByteArray());
+    QCOMPARE(LineMarker::heardUpToNow(sim, nullptr), QByteArray());
     // The saved values go back at close all the same.
     w->close();
     const Settings pairs = settingsPairs();
