@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -59,8 +60,13 @@ int main(int argc, char** argv)
     sim.setLinePacing(true);
     sim.clearReceived();
     // The save's window goes once events are processed.
-    while (ProgressWin::existing())
+    QDeadlineTimer windowGone(5000);
+    while (ProgressWin::existing() && !windowGone.hasExpired())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (ProgressWin::existing()) {
+        std::fprintf(stderr, "the save's progress window stayed open\n");
+        return 1;
+    }
 
     // The restore takes the window that is open; its bar is full once the
     // last answer has come.

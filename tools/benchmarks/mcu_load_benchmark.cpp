@@ -34,8 +34,6 @@ namespace {
 constexpr int kRate = 38400;
 constexpr int kBlocks = 2608;
 constexpr int kBlockLength = 133;
-// A start bit, eight data bits and a stop bit.
-constexpr double kBitsPerByte = 10;
 
 }
 
@@ -119,13 +117,13 @@ int main(int argc, char* argv[])
     }
     const double blockSeconds = double(endNs - startNs) / 1e9;
     // Every block and its one-letter answer, the final block included.
-    const double lineSeconds = (kBlocks + 1) * (kBlockLength + 1) * kBitsPerByte / kRate;
+    const double line = lineSeconds(double(kBlocks + 1) * (kBlockLength + 1), kRate);
     std::printf("blocks: %d of %d bytes and the final block at %d bit/s%s\n", kBlocks, kBlockLength, kRate,
                 verbose ? ", verbose mode" : "");
     if (tickMs > 0)
         std::printf("answers handed over at %d ms adapter ticks\n", tickMs);
     std::printf("block phase: %.2f s\n", blockSeconds);
-    std::printf("line time:   %.2f s\n", lineSeconds);
-    std::printf("ratio:       %.3f\n", blockSeconds / lineSeconds);
+    std::printf("line time:   %.2f s\n", line);
+    std::printf("ratio:       %.3f\n", blockSeconds / line);
     return 0;
 }

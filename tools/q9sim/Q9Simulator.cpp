@@ -183,7 +183,8 @@ bool Q9Simulator::unpluggedItself() const
 
 bool Q9Simulator::vanishIfDueLocked(const QByteArray& arrived)
 {
-    bool due = m_vanishAfterSending == 0;
+    // Counted bytes still held by the adapter have yet to reach the program.
+    bool due = m_vanishAfterSending == 0 && m_held.empty();
     if (!m_vanishOnReceiving.isEmpty()) {
         // Only as much of the past as a needle split between reads needs.
         m_vanishWindow += arrived;
@@ -610,11 +611,9 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
                 return;
             const QByteArray bytes = out.bytes.mid(out.offset, count);
             if (m_tickMs == 0) {
-                const ssize_t n = ::write(m_master, bytes.constData(), size_t(count));
+                const ssize_t n = writeMasterLocked(bytes);
                 if (n < 0) {
-                    if (errno == EAGAIN || errno == EWOULDBLOCK)
-                        m_writeBlocked = true;
-                    else
+                    if (!m_writeBlocked)
                         m_outgoing.clear();
                     return;
                 }
@@ -650,6 +649,15 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
     }
 }
 
+ssize_t Q9Simulator::writeMasterLocked(const QByteArray& bytes)
+{
+    // A full terminal buffer is no failure: the rest goes when it drains.
+    const ssize_t n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        m_writeBlocked = true;
+    return n;
+}
+
 Q9Simulator::Clock::time_point Q9Simulator::tickAfterLocked(Clock::time_point t) const
 {
     // The first tick after t; bytes that came before the ticks' phase was
@@ -676,11 +684,9 @@ void Q9Simulator::releaseHeldLocked(QStringList& trace, int rate)
     }
     if (due.isEmpty())
         return;
-    const ssize_t n = ::write(m_master, due.constData(), size_t(due.size()));
+    const ssize_t n = writeMasterLocked(due);
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            m_writeBlocked = true;
-        else
+        if (!m_writeBlocked)
             m_held.clear();
         return;
     }

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace q9sim {
 
 // How the device misbehaves when it answers a command.
@@ -217,6 +219,8 @@ private:
     // Hands the program what the adapter holds from before its last tick.
     void releaseHeldLocked(QStringList& trace, int rate);
     Clock::time_point tickAfterLocked(Clock::time_point t) const;
+    // One write to the master; a full buffer sets m_writeBlocked.
+    ssize_t writeMasterLocked(const QByteArray& bytes);
     int listeningRateLocked() const;
     void emitTrace(const QStringList& lines);
     // True when the condition for coming out has been met; closes the line.
