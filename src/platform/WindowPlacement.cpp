@@ -44,16 +44,12 @@ QMargins frameMargins(const QWidget* window, const QWidget* shownWindow)
             outer.bottom() - inner.bottom()};
 }
 
-QRect expectedFrame(const QWidget* window, const QWidget* shownWindow)
-{
-    return window->geometry().marginsAdded(frameMargins(window, shownWindow));
-}
-
 // Puts the frame's corner at framePlace. A window not shown yet is placed by
-// its content area, which is all it has.
+// its content area inside the frame it is expected to get; with no frame to
+// go by, a move places it, and the window system fits the frame it gets.
 void placeFrame(QWidget* window, const QPoint& framePlace, const QMargins& margins)
 {
-    if (window->isVisible())
+    if (window->isVisible() || margins.isNull())
         window->move(framePlace);
     else
         window->setGeometry(QRect(framePlace + QPoint(margins.left(), margins.top()), window->size()));
@@ -83,6 +79,11 @@ private:
 
 }
 
+QRect ExpectedFrame(const QWidget* window, const QWidget* besideWindow)
+{
+    return window->geometry().marginsAdded(frameMargins(window, besideWindow));
+}
+
 void CentreOver(QWidget* window, const QWidget* parent)
 {
     QRect area;
@@ -92,15 +93,20 @@ void CentreOver(QWidget* window, const QWidget* parent)
         area = screen->availableGeometry();
     if (area.isNull())
         return;
-    QRect frame = expectedFrame(window, parent);
+    QRect frame = ExpectedFrame(window, parent);
     frame.moveCenter(area.center());
     const QRect screenArea = availableAreaAt(area.center());
-    window->move(screenArea.isNull() ? frame.topLeft() : insideArea(frame, screenArea));
+    MoveFrame(window, screenArea.isNull() ? frame.topLeft() : insideArea(frame, screenArea), parent);
+}
+
+void MoveFrame(QWidget* window, const QPoint& frameCorner, const QWidget* besideWindow)
+{
+    placeFrame(window, frameCorner, frameMargins(window, besideWindow));
 }
 
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 {
-    const QRect frame = expectedFrame(window, besideWindow);
+    const QRect frame = ExpectedFrame(window, besideWindow);
     const QRect area = availableAreaAt(frame.center());
     if (area.isNull())
         return;
@@ -114,7 +120,7 @@ void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 void FitOnScreen(QWidget* window, const QWidget* besideWindow)
 {
     const QMargins margins = frameMargins(window, besideWindow);
-    const QRect area = availableAreaAt(expectedFrame(window, besideWindow).center());
+    const QRect area = availableAreaAt(ExpectedFrame(window, besideWindow).center());
     if (area.isNull())
         return;
     const QSize room = area.size().shrunkBy(margins);
