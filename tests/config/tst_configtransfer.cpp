@@ -1,4 +1,5 @@
 #include "AdapterDelivery.h"
+#include "ConfigSetup.h"
 #include "FileDialogChoice.h"
 #include "LineMarker.h"
 #include "ModalDriver.h"
@@ -268,7 +269,6 @@ private slots:
 
 private:
     Window1* w() const { return Window1::instance(); }
-    void connectTo(q9sim::Q9Simulator& sim);
     // Presses a button while the script answers the dialogs. Says what went
     // wrong (empty when nothing did): the script must have run through.
     QString press(QPushButton* button, QList<ModalScript::Step> steps);
@@ -305,14 +305,7 @@ void TestConfigTransfer::init()
     QVERIFY(m_dir->isValid());
     m_sim = std::make_unique<q9sim::Q9Simulator>();
     QVERIFY(m_sim->start());
-    connectTo(*m_sim);
-    Globals::m_FirmwareStatus = "Main";
-    Globals::m_strMcuVersion = kMcu;
-    Globals::m_Verbose = false;
-    Globals::m_ConfigFolderPath = m_dir->path();
-    w()->TabPanel1->setValue(2);
-    w()->SaveConfigButton->setEnabled(true);
-    w()->RestoreConfigButton->setEnabled(true);
+    QVERIFY(ConfigSetup::prepare(w(), *m_sim, kMcu, m_dir->path()));
     w()->StatusField->clear();
 }
 
@@ -324,14 +317,6 @@ void TestConfigTransfer::cleanup()
         main->Serial1->close();
     m_sim.reset();
     Globals::m_Verbose = false;
-}
-
-void TestConfigTransfer::connectTo(q9sim::Q9Simulator& sim)
-{
-    w()->Serial1->close();
-    w()->Serial1->assignName(sim.slavePath());
-    QVERIFY(w()->Serial1->open());
-    sim.clearReceived();
 }
 
 QString TestConfigTransfer::press(QPushButton* button, QList<ModalScript::Step> steps)
@@ -497,7 +482,7 @@ void TestConfigTransfer::restoreWritesTheFileIntoAnotherQ9()
 
     q9sim::Q9Simulator other;
     QVERIFY(other.start());
-    connectTo(other);
+    QVERIFY(ConfigSetup::connectTo(w(), other));
     w()->StatusField->clear();
     QCOMPARE(restore(path("copy.Q9Config")), QString());
 

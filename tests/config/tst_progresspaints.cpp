@@ -1,12 +1,11 @@
+#include "ConfigSetup.h"
 #include "FileDialogChoice.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
 
-#include "app/Globals.h"
 #include "config/ProgressWin.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
-#include "platform/TabPanel.h"
 #include "ui/main/Window1.h"
 
 #include <QElapsedTimer>
@@ -138,16 +137,7 @@ void TestProgressPaints::barIsPaintedWhileTheNextCommandIsOnTheLine()
     QVERIFY(sim.start());
     sim.withConfigMemory([](q9sim::ConfigMemory& m) { m.setBytes(pattern()); });
     Window1* main = Window1::instance();
-    main->Serial1->close();
-    main->Serial1->assignName(sim.slavePath());
-    QVERIFY(main->Serial1->open());
-    Globals::m_FirmwareStatus = QStringLiteral("Main");
-    Globals::m_strMcuVersion = QStringLiteral("01.36");
-    Globals::m_Verbose = false;
-    Globals::m_ConfigFolderPath = dir.path();
-    main->TabPanel1->setValue(2);
-    main->SaveConfigButton->setEnabled(true);
-    main->RestoreConfigButton->setEnabled(true);
+    QVERIFY(ConfigSetup::prepare(main, sim, QStringLiteral("01.36"), dir.path()));
     const QString file = dir.filePath(QStringLiteral("paints.Q9Config"));
     if (restoring) {
         QVERIFY(run(main->SaveConfigButton, file));

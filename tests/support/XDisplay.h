@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -23,9 +24,9 @@ namespace XDisplay {
 constexpr int kStartLimitMs = 10000;
 constexpr int kToolLimitMs = 5000;
 
-// One short X tool on display, bounded; its standard output, or a null
-// string when it failed or hung.
-inline QString runTool(const QString& display, const QString& tool, const QStringList& arguments)
+// One short X tool on display, bounded; its standard output, or nothing
+// when it failed or hung. A tool that succeeds may print nothing at all.
+inline std::optional<QString> runTool(const QString& display, const QString& tool, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -35,19 +36,19 @@ inline QString runTool(const QString& display, const QString& tool, const QStrin
     if (!process.waitForFinished(kToolLimitMs)) {
         process.kill();
         process.waitForFinished(kToolLimitMs);
-        return QString();
+        return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString();
+        return std::nullopt;
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 // A window manager announces itself on the root window.
 inline bool hasWindowManager(const QString& display)
 {
-    const QString property =
+    const std::optional<QString> property =
         runTool(display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return property.contains(QStringLiteral("window id"));
+    return property && property->contains(QStringLiteral("window id"));
 }
 
 // Polls until ready() holds or the process ends, within kStartLimitMs.

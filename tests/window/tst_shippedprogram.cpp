@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,27 +29,11 @@ const int kSavedLeft = 137;
 // quit must end the test, not hang it.
 const int kStartLimitMs = 20000;
 const int kQuitLimitMs = 10000;
-const int kToolLimitMs = 5000;
 
-struct ToolResult {
-    bool ok = false;
-    QString output;
-};
-
-// One short X tool, bounded: a tool that hangs is killed and counts as failed.
-ToolResult runTool(const QString& tool, const QStringList& arguments)
+// One short X tool on the test's own display.
+std::optional<QString> runTool(const QString& tool, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(tool, arguments);
-    ToolResult result;
-    if (!process.waitForFinished(kToolLimitMs)) {
-        process.kill();
-        process.waitForFinished(kToolLimitMs);
-        return result;
-    }
-    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    result.output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    return result;
+    return XDisplay::runTool(qEnvironmentVariable("DISPLAY"), tool, arguments);
 }
 
 struct ScreenGeometry {
@@ -62,31 +47,32 @@ struct ScreenGeometry {
 
 bool readGeometry(const QString& windowId, ScreenGeometry& geometry)
 {
-    const ToolResult info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
-    if (!info.ok)
+    const std::optional<QString> info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+    if (!info)
         return false;
     auto field = [&](const QString& label) {
         const QRegularExpression line(QStringLiteral("^\\s*") + QRegularExpression::escape(label)
                                           + QStringLiteral(":\\s*(-?\\d+)"),
                                       QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(info.output);
+        const QRegularExpressionMatch match = line.match(*info);
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     };
     geometry.x = field(QStringLiteral("Absolute upper-left X"));
     geometry.y = field(QStringLiteral("Absolute upper-left Y"));
     geometry.width = field(QStringLiteral("Width"));
     geometry.height = field(QStringLiteral("Height"));
-    geometry.viewable = info.output.contains(QStringLiteral("Map State: IsViewable"));
+    geometry.viewable = info->contains(QStringLiteral("Map State: IsViewable"));
     return true;
 }
 
 // The window manager's frame around a window: left, right, top, bottom.
 QList<int> frameExtents(const QString& windowId)
 {
-    const ToolResult property =
-        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QString property =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")})
+            .value_or(QString());
     QList<int> extents;
-    const QString values = property.output.section(QLatin1Char('='), 1);
+    const QString values = property.section(QLatin1Char('='), 1);
     for (const QString& value : values.split(QLatin1Char(','), Qt::SkipEmptyParts))
         extents.append(value.trimmed().toInt());
     return extents.size() == 4 ? extents : QList<int>();
@@ -94,19 +80,20 @@ QList<int> frameExtents(const QString& windowId)
 
 QSize screenSize()
 {
-    const ToolResult info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")}).value_or(QString());
     const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
-    const QRegularExpressionMatch match = size.match(info.output);
+    const QRegularExpressionMatch match = size.match(info);
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
-// Reads the window's place until two readings a moment apart agree.
-bool settledGeometry(const QString& windowId, ScreenGeometry& geometry)
+// Reads the window's place until two readings a moment apart agree, for at
+// most limitMs.
+bool settledGeometry(const QString& windowId, ScreenGeometry& geometry, qint64 limitMs)
 {
     ScreenGeometry previous;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kToolLimitMs) {
+    while (clock.elapsed() < limitMs) {
         QThread::msleep(100);
         ScreenGeometry now;
         if (readGeometry(windowId, now) && now.viewable && now == previous) {
@@ -158,29 +145,20 @@ class ShippedProgramTest : public QObject {
         // The main window is the program's visible window with its title; it
         // counts as settled once two readings a moment apart agree.
         QString windowId;
-        ScreenGeometry previous;
         QElapsedTimer clock;
         clock.start();
-        bool settled = false;
-        while (!settled && clock.elapsed() < kStartLimitMs && program.state() == QProcess::Running) {
+        while (windowId.isEmpty() && clock.elapsed() < kStartLimitMs && program.state() == QProcess::Running) {
             QThread::msleep(100);
-            if (windowId.isEmpty()) {
-                const ToolResult found = runTool(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--pid"), pid, QStringLiteral("--name"), QStringLiteral("Q9 Utility")});
-                windowId = found.ok ? found.output.section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
-                continue;
-            }
-            ScreenGeometry now;
-            if (readGeometry(windowId, now)) {
-                settled = now.viewable && now == previous;
-                previous = now;
-            }
+            const std::optional<QString> found = runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), pid, QStringLiteral("--name"), QStringLiteral("Q9 Utility")});
+            windowId = found ? found->section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
         }
+        const bool settled = !windowId.isEmpty() && program.state() == QProcess::Running
+                             && settledGeometry(windowId, result.onScreen, kStartLimitMs - clock.elapsed());
         QVERIFY2(settled, qPrintable(QStringLiteral("run %1: no settled main window within %2 ms (program %3)")
                                          .arg(run).arg(kStartLimitMs)
                                          .arg(program.state() == QProcess::Running ? "running" : "ended")));
-        result.onScreen = previous;
         result.frame = frameExtents(windowId);
         if (beforeQuit) {
             beforeQuit(windowId);
@@ -192,8 +170,8 @@ class ShippedProgramTest : public QObject {
         }
 
         // The keystroke goes to the window that has the focus, as the user's would.
-        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}).ok);
-        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}).ok);
+        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}));
+        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         if (!program.waitForFinished(kQuitLimitMs)) {
             program.kill();
             program.waitForFinished(kQuitLimitMs);
@@ -278,8 +256,8 @@ private slots:
         startAndQuit(1, moved, [&](const QString& windowId) {
             QVERIFY(runTool(QStringLiteral("xdotool"),
                             {QStringLiteral("windowmove"), QStringLiteral("--sync"), windowId, QStringLiteral("200"),
-                             QStringLiteral("150")}).ok);
-            QVERIFY(settledGeometry(windowId, left));
+                             QStringLiteral("150")}));
+            QVERIFY(settledGeometry(windowId, left, XDisplay::kToolLimitMs));
         });
         if (QTest::currentTestFailed())
             return;

@@ -15,7 +15,6 @@
 #include "loaders/LoadWindow.h"
 #include "platform/Clock.h"
 #include "platform/HelpViewer.h"
-#include "tester/CommandMacroWin.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/HelpEngine.h"
 #include "ui/dialogs/LicenseAgreement.h"
@@ -24,13 +23,10 @@
 #include "ui/dialogs/MyYesWindow.h"
 #include "ui/main/Window1.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,15 +40,12 @@ const int kFrameLimitMs = 5000;
 // The window manager frames a window a moment after it is shown.
 bool waitForFrame(const QWidget* window)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kFrameLimitMs) {
-        if (window->isVisible() && window->frameGeometry() != window->geometry()
-            && window->windowHandle() && window->windowHandle()->isExposed())
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            return window->isVisible() && window->frameGeometry() != window->geometry() && window->windowHandle()
+                   && window->windowHandle()->isExposed();
+        },
+        kFrameLimitMs);
 }
 
 Window1* mainWindow() { return Window1::existing(); }
@@ -167,6 +160,13 @@ int runOnEachScreen(int argc, char** argv)
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(core.applicationFilePath(), arguments);
+        // A copy that never ran passed nothing.
+        if (!run.waitForStarted(kRunLimitMs) || run.error() == QProcess::FailedToStart) {
+            std::fprintf(stderr, "the copy for the %s screen did not start: %s\n", screen,
+                         qPrintable(run.errorString()));
+            ++failed;
+            continue;
+        }
         if (!run.waitForFinished(kRunLimitMs)) {
             run.kill();
             run.waitForFinished(kRunLimitMs);

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
