@@ -27,7 +27,7 @@ ProgressWin* Begin(const QString& firstLine, const QString& title)
     progress->SetActivityLog(firstLine);
     progress->ProgressBar1->setValue(0);
     const Window1* main = Window1::instance();
-    WindowPlacement::MoveFrame(progress, QPoint(main->x() + kLeftOfMain, main->y() + kBelowMainTop), main);
+    progress->move(main->x() + kLeftOfMain, main->y() + kBelowMainTop);
     WindowPlacement::KeepOnScreen(progress, main);
     progress->setWindowTitle(title);
     progress->show();

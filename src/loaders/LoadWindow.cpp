@@ -129,7 +129,7 @@ void LoadWindow::Event_Open()
     const Window1* main = Window1::instance();
     WindowPlacement::CentreOver(this, main);
     const int left = int(main->width() / 2.0 + main->x() - width() / 2.0);
-    WindowPlacement::MoveFrame(this, QPoint(left, WindowPlacement::ExpectedFrame(this, main).top() + kBelowCentre), main);
+    move(left, y() + kBelowCentre);
     WindowPlacement::KeepOnScreen(this, main);
     Globals::m_loadingfirmware = true;
     Timer1->setSingleShot(true);

@@ -44,12 +44,16 @@ QMargins frameMargins(const QWidget* window, const QWidget* shownWindow)
             outer.bottom() - inner.bottom()};
 }
 
+QRect expectedFrame(const QWidget* window, const QWidget* shownWindow)
+{
+    return window->geometry().marginsAdded(frameMargins(window, shownWindow));
+}
+
 // Puts the frame's corner at framePlace. A window not shown yet is placed by
-// its content area inside the frame it is expected to get; with no frame to
-// go by, a move places it, and the window system fits the frame it gets.
+// its content area, which is all it has.
 void placeFrame(QWidget* window, const QPoint& framePlace, const QMargins& margins)
 {
-    if (window->isVisible() || margins.isNull())
+    if (window->isVisible())
         window->move(framePlace);
     else
         window->setGeometry(QRect(framePlace + QPoint(margins.left(), margins.top()), window->size()));
@@ -79,11 +83,6 @@ private:
 
 }
 
-QRect ExpectedFrame(const QWidget* window, const QWidget* besideWindow)
-{
-    return window->geometry().marginsAdded(frameMargins(window, besideWindow));
-}
-
 void CentreOver(QWidget* window, const QWidget* parent)
 {
     QRect area;
@@ -93,20 +92,15 @@ void CentreOver(QWidget* window, const QWidget* parent)
         area = screen->availableGeometry();
     if (area.isNull())
         return;
-    QRect frame = ExpectedFrame(window, parent);
+    QRect frame = expectedFrame(window, parent);
     frame.moveCenter(area.center());
     const QRect screenArea = availableAreaAt(area.center());
-    MoveFrame(window, screenArea.isNull() ? frame.topLeft() : insideArea(frame, screenArea), parent);
-}
-
-void MoveFrame(QWidget* window, const QPoint& frameCorner, const QWidget* besideWindow)
-{
-    placeFrame(window, frameCorner, frameMargins(window, besideWindow));
+    window->move(screenArea.isNull() ? frame.topLeft() : insideArea(frame, screenArea));
 }
 
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 {
-    const QRect frame = ExpectedFrame(window, besideWindow);
+    const QRect frame = expectedFrame(window, besideWindow);
     const QRect area = availableAreaAt(frame.center());
     if (area.isNull())
         return;
@@ -120,7 +114,7 @@ void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 void FitOnScreen(QWidget* window, const QWidget* besideWindow)
 {
     const QMargins margins = frameMargins(window, besideWindow);
-    const QRect area = availableAreaAt(ExpectedFrame(window, besideWindow).center());
+    const QRect area = availableAreaAt(expectedFrame(window, besideWindow).center());
     if (area.isNull())
         return;
     const QSize room = area.size().shrunkBy(margins);

@@ -1,7 +1,5 @@
 #pragma once
 
-class QPoint;
-class QRect;
 class QWidget;
 
 // Where a window opens: centred over another window, or on the main screen.
@@ -16,13 +14,6 @@ void CentreOver(QWidget* window, const QWidget* parent);
 // available area of its screen (its top-left corner first when it is larger).
 // A window not shown yet is measured with a frame like besideWindow's.
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow);
-
-// Puts the window's frame corner at frameCorner. A window not shown yet has
-// no frame of its own: it is placed by its content area, inside a frame like
-// besideWindow's, the same way KeepOnScreen measures it.
-void MoveFrame(QWidget* window, const QPoint& frameCorner, const QWidget* besideWindow);
-// The frame the window has, or will have once shown beside besideWindow.
-QRect ExpectedFrame(const QWidget* window, const QWidget* besideWindow);
 
 // KeepOnScreen, after making the window no larger than the available area
 // where it is (within its minimum size): for a window the user resizes
