@@ -62,6 +62,7 @@ private slots:
     void cautionDialogDefaultsToTheActionButton();
 
     // Last: it deletes the main window.
+    void lineAfterTheMainWindowIsGoneGoesNowhere_data();
     void lineAfterTheMainWindowIsGoneGoesNowhere();
 
 private:
@@ -304,9 +305,21 @@ void TestStatusLog::cautionDialogDefaultsToTheActionButton()
     QCOMPARE(pressed == Globals::MessageDialogButton::Cancel, cancelled);
 }
 
+void TestStatusLog::lineAfterTheMainWindowIsGoneGoesNowhere_data()
+{
+    QTest::addColumn<bool>("verboseOnly");
+    QTest::newRow("status line") << false;
+    // Processed holding the paints of windows that are gone.
+    QTest::newRow("trace line in verbose mode") << true;
+}
+
 void TestStatusLog::lineAfterTheMainWindowIsGoneGoesNowhere()
 {
+    QFETCH(bool, verboseOnly);
+    Globals::m_Verbose = verboseOnly;
     Clock::setLocalNowForTests(at(11, 0, 0));
+    // A new main window when the row before deleted it.
+    QVERIFY(Window1::instance());
     Globals::SetStatusText("before", false);
     QCOMPARE(log()->toPlainText(), QString("11:00:00 before\n"));
 
@@ -316,7 +329,7 @@ void TestStatusLog::lineAfterTheMainWindowIsGoneGoesNowhere()
     Clock::setLocalNowForTests(at(11, 0, 5));
     bool served = false;
     QTimer::singleShot(0, this, [&served] { served = true; });
-    Globals::SetStatusText("after", false);
+    Globals::SetStatusText("after", verboseOnly);
 
     QVERIFY2(served, "pending events were not processed");
     QCOMPARE(Globals::m_StatusMsg, QString("before"));
