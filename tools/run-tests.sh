@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian 12), builds everything and
 # runs the whole test suite twice: in a plain build, then in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The sanitized build runs
+# even when the plain one failed; the exit status is non-zero when either did,
+# and the last line names the builds that failed.
 #
 #   bash tools/run-tests.sh            both builds
 #   bash tools/run-tests.sh plain      the plain build only
@@ -38,8 +40,9 @@ export XDG_RUNTIME_DIR="$runtime"
 build_tree() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@"
-  cmake --build "$dir" -j "$jobs"
+  # Chained: called as a condition, the function would not stop at a failure.
+  cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@" &&
+    cmake --build "$dir" -j "$jobs"
 }
 
 # run_suite DIR: the whole suite in one build tree, on the virtual display.
@@ -49,23 +52,31 @@ run_suite() {
 
 sanitize=(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
+failed=()
+
 if [ "$which_trees" = all ] || [ "$which_trees" = plain ]; then
-  build_tree build-tests
-  run_suite build-tests
+  build_tree build-tests && run_suite build-tests || failed+=("plain build (build-tests)")
 fi
 
 if [ "$which_trees" = all ] || [ "$which_trees" = sanitized ]; then
   # -O1 keeps the sanitized tests fast enough and the stacks readable.
+  # Any report fails the test that made it. The two leaks left alone lie
+  # inside system libraries, with no frame of ours: fontconfig's font cache
+  # and, on the X display, a read buffer of D-Bus (tools/lsan.supp).
   build_tree build-asan -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
     -DCMAKE_CXX_FLAGS="${sanitize[*]}" \
     -DCMAKE_EXE_LINKER_FLAGS="${sanitize[*]}" \
-    -DCMAKE_SHARED_LINKER_FLAGS="${sanitize[*]}"
-  # Any report fails the test that made it. The two leaks left alone lie
-  # inside system libraries, with no frame of ours: fontconfig's font cache
-  # and, on the X display, a read buffer of D-Bus (tools/lsan.supp).
-  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions="$root/tools/lsan.supp":print_suppressions=0 \
-    run_suite build-asan
+    -DCMAKE_SHARED_LINKER_FLAGS="${sanitize[*]}" &&
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$root/tools/lsan.supp":print_suppressions=0 \
+    run_suite build-asan ||
+    failed+=("sanitized build (build-asan)")
 fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'run-tests.sh: the %s failed\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "run-tests.sh: every build passed"

@@ -60,11 +60,6 @@ inline qint64 m_bmpTimer = 0;
 // asked for and pending events processed once (a verbose-only line holding
 // the logs' paints).
 void SetStatusText(const QString& text, bool verboseOnly);
-// Processes pending events, leaving the paints of the windows that hold
-// them (the logs' windows, StatusWindows) to the next event processing that
-// does not hold them: traces come several to a block, and a block then
-// costs one paint of the logs.
-void ProcessEventsHoldingPaints();
 
 enum class MessageDialogButton { Action, Cancel };
 // Modal caution dialog with a default action button and a cancel button.

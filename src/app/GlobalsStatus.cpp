@@ -29,14 +29,9 @@ void SetStatusText(const QString& text, bool verboseOnly)
             StatusWindows::logWindow()->update();
     }
     if (verboseOnly)
-        ProcessEventsHoldingPaints();
+        StatusWindows::processEventsHoldingPaints();
     else
         QCoreApplication::processEvents();
-}
-
-void ProcessEventsHoldingPaints()
-{
-    StatusWindows::processEventsHoldingPaints();
 }
 
 MessageDialogButton DisplayMessageDialog(const QString& message, const QString& explanation,

@@ -27,30 +27,32 @@ QList<QPointer<QWidget>>& held()
 
 }
 
-void StatusWindows::setLog(QWidget* window, Log* log)
+namespace StatusWindows {
+
+void setLog(QWidget* window, Log* log)
 {
     logWindowEntry() = {window, log};
 }
 
-QWidget* StatusWindows::logWindow()
+QWidget* logWindow()
 {
     return logWindowEntry().window.data();
 }
 
-StatusWindows::Log* StatusWindows::log()
+Log* log()
 {
     // The part goes with its window.
     return logWindow() ? logWindowEntry().log : nullptr;
 }
 
-void StatusWindows::holdPaintsOf(QWidget* window)
+void holdPaintsOf(QWidget* window)
 {
     held().removeAll(nullptr);
     if (!held().contains(window))
         held().append(window);
 }
 
-void StatusWindows::processEventsHoldingPaints()
+void processEventsHoldingPaints()
 {
     held().removeAll(nullptr);
     // A copy: windows of their own may close, or new ones register, during
@@ -63,4 +65,6 @@ void StatusWindows::processEventsHoldingPaints()
     for (QWidget* window : windows)
         if (window && window->isVisible())
             QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
 }

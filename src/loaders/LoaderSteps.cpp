@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Globals.h"
+#include "app/StatusWindows.h"
 #include "loaders/LoadWindow.h"
 #include "platform/Clock.h"
 #include "platform/NumberFormat.h"
@@ -29,7 +30,7 @@ void processEvents()
 {
     // A verbose load paints its logs once the next block is on the line.
     if (Globals::m_Verbose)
-        Globals::ProcessEventsHoldingPaints();
+        StatusWindows::processEventsHoldingPaints();
     else
         Clock::DoEvents();
 }

@@ -3,7 +3,20 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTimer>
+
+namespace {
+// QString::fromUtf8 drops a byte order mark at the start of what it is
+// given, so a mark at the start of a read would vanish while one in the
+// middle stays: it is kept wherever the reads fall.
+QString decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+}
 
 ProgramRunner::ProgramRunner(QObject* parent) : QObject(parent) {}
 
@@ -108,7 +121,7 @@ void ProgramRunner::collect()
         m_unfinishedLine += bytes;
     } else {
         m_unfinishedLine += QByteArrayView(bytes).first(lastLineEnd + 1);
-        append(QString::fromUtf8(m_unfinishedLine));
+        append(decodeUtf8(m_unfinishedLine));
         m_unfinishedLine = bytes.sliced(lastLineEnd + 1);
     }
     if (m_limitReached)
@@ -119,7 +132,7 @@ void ProgramRunner::takeUnfinishedLine()
 {
     if (m_unfinishedLine.isEmpty())
         return;
-    append(QString::fromUtf8(m_unfinishedLine));
+    append(decodeUtf8(m_unfinishedLine));
     m_unfinishedLine.clear();
 }
 

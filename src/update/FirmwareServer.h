@@ -12,7 +12,9 @@ inline const QString kDefaultAddress = QStringLiteral("ftp://ftp.vantrell.com");
 // download and never stored in the settings file.
 inline constexpr const char* kAddressVariable = "Q9_FIRMWARE_SERVER";
 
+// Appended to every address, so a mirror holds the same folder.
 inline const QString kFolder = QStringLiteral("/Q9/firmware/");
+// The release notes, fetched with the firmware into its folder and opened from there.
 inline const QString kNotesName = QStringLiteral("q9fwnotes.rtf");
 
 // The server in use: the variable's value when set, else the default.

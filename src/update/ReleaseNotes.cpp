@@ -2,18 +2,15 @@
 
 #include "app/Globals.h"
 #include "platform/ProgramRunner.h"
+#include "update/FirmwareServer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace {
-const QString kNotesName = QStringLiteral("q9fwnotes.rtf");
-}
-
 bool Window1::ShowReleaseNotes()
 {
-    const QFileInfo notes(Globals::m_FolderPath + kNotesName);
+    const QFileInfo notes(Globals::m_FolderPath + FirmwareServer::kNotesName);
     if (QDir::isRelativePath(Globals::m_FolderPath) || !notes.isFile()) {
         QMessageBox::warning(this, QString(), QStringLiteral("ERROR: File not found! (q9fwnotes.rtf)"));
         return true;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,8 +46,8 @@ private slots:
     void asynchronousRunDeliversOutputAndEnds();
     void characterSplitBetweenTwoWritesStaysWhole_data();
     void characterSplitBetweenTwoWritesStaysWhole();
-    void invalidBytesAtAnySplitKeepEveryLine_data();
-    void invalidBytesAtAnySplitKeepEveryLine();
+    void oddBytesAtAnySplitKeepEveryLine_data();
+    void oddBytesAtAnySplitKeepEveryLine();
     void asynchronousRunDeliversWholeLinesAsTheyCome();
     void outputPastTheLimitStopsTheProgram_data();
     void outputPastTheLimitStopsTheProgram();
@@ -432,7 +433,7 @@ QString printfEscapes(const QByteArray& bytes)
 }
 }
 
-void TestPlatform::invalidBytesAtAnySplitKeepEveryLine_data()
+void TestPlatform::oddBytesAtAnySplitKeepEveryLine_data()
 {
     QTest::addColumn<ProgramRunner::Mode>("mode");
     QTest::addColumn<QByteArray>("listing");
@@ -446,6 +447,8 @@ void TestPlatform::invalidBytesAtAnySplitKeepEveryLine_data()
         {"stray continuation byte, CR LF", "q9s0120.hex\r\n\x80x\r\nq9m0140.hex\r\n", {"q9s0120.hex", "q9m0140.hex"}},
         {"character cut short", "\xE2\x82\nq9m0140.hex\n", {"q9m0140.hex"}},
         {"character cut short by the end", "q9m0140.hex\n\xF0\x9F", {"q9m0140.hex"}},
+        {"byte order mark after a line", "abc\n\xEF\xBB\xBFq9m0140.hex\n", {"abc"}},
+        {"byte order mark first", "\xEF\xBB\xBFq9m0140.hex\nq9s0120.hex\n", {"q9s0120.hex"}},
     };
     for (const auto& l : listings) {
         QTest::addRow("%s, asynchronous", l.name) << ProgramRunner::Mode::Asynchronous << l.listing << l.names;
@@ -453,13 +456,18 @@ void TestPlatform::invalidBytesAtAnySplitKeepEveryLine_data()
     }
 }
 
-void TestPlatform::invalidBytesAtAnySplitKeepEveryLine()
+void TestPlatform::oddBytesAtAnySplitKeepEveryLine()
 {
     QFETCH(ProgramRunner::Mode, mode);
     QFETCH(QByteArray, listing);
     QFETCH(QStringList, names);
-    // Written in one piece, the listing decodes as this.
-    const QString whole = QString::fromUtf8(listing);
+    // Written in one piece, the listing decodes as this; a byte order mark
+    // is a character like any other, also at the start.
+    const QString whole =
+        QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
+            .decode(listing);
+    if (listing.startsWith("\xEF\xBB\xBF"))
+        QVERIFY(whole.startsWith(QChar(0xFEFF)));
     for (qsizetype split = 1; split < listing.size(); ++split) {
         ProgramRunner runner;
         // Two writes far enough apart to be read apart.

@@ -61,6 +61,10 @@ private slots:
     void cautionDialogDefaultsToTheActionButton_data();
     void cautionDialogDefaultsToTheActionButton();
 
+    // Last: it deletes the main window.
+    void lineAfterTheMainWindowIsGoneGoesNowhere_data();
+    void lineAfterTheMainWindowIsGoneGoesNowhere();
+
 private:
     QTextEdit* log() const { return Window1::instance()->StatusField; }
     void fillLog(const QString& text);
@@ -299,6 +303,37 @@ void TestStatusLog::cautionDialogDefaultsToTheActionButton()
     QCOMPARE(seen, (QStringList{"Are you sure you wish to close the Q9 Utility while loading firmware?",
                                 "The Q9 may remain in the bootloader state"}));
     QCOMPARE(pressed == Globals::MessageDialogButton::Cancel, cancelled);
+}
+
+void TestStatusLog::lineAfterTheMainWindowIsGoneGoesNowhere_data()
+{
+    QTest::addColumn<bool>("verboseOnly");
+    QTest::newRow("status line") << false;
+    // Processed holding the paints of windows that are gone.
+    QTest::newRow("trace line in verbose mode") << true;
+}
+
+void TestStatusLog::lineAfterTheMainWindowIsGoneGoesNowhere()
+{
+    QFETCH(bool, verboseOnly);
+    Globals::m_Verbose = verboseOnly;
+    Clock::setLocalNowForTests(at(11, 0, 0));
+    // A new main window when the row before deleted it.
+    QVERIFY(Window1::instance());
+    Globals::SetStatusText("before", false);
+    QCOMPARE(log()->toPlainText(), QString("11:00:00 before\n"));
+
+    // A line written while the program shuts down, after its main window was deleted.
+    delete Window1::instance();
+    QVERIFY(!Window1::existing());
+    Clock::setLocalNowForTests(at(11, 0, 5));
+    bool served = false;
+    QTimer::singleShot(0, this, [&served] { served = true; });
+    Globals::SetStatusText("after", verboseOnly);
+
+    QVERIFY2(served, "pending events were not processed");
+    QCOMPARE(Globals::m_StatusMsg, QString("before"));
+    QCOMPARE(Globals::mTIMESTAMP, QString("11:00:00 "));
 }
 
 QTEST_MAIN(TestStatusLog)

@@ -5,47 +5,24 @@
 // last answer: the reading and check of the file are part of it, the
 // 20-second wait for the restart that follows is not.
 
-#include "BenchmarkSetup.h"
-#include "Q9Simulator.h"
-#include "TestStartup.h"
+#include "ConfigBenchmark.h"
 
 #include "config/ProgressWin.h"
 #include "config/SaveRestoreQ9Config.h"
 #include "platform/Clock.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProgressBar>
-#include <QTemporaryDir>
-
-#include <cstdio>
 
 namespace {
-constexpr int kRate = 38400;
-constexpr int kBlocks = 128;
-constexpr int kMemorySize = 4096;
 constexpr int kCommandLength = 76;
 constexpr int kAnswerLength = 4;
 // Past the last answer only the wait for the restart is left.
 constexpr double kRestartWaitSpeedup = 1000;
-}
 
-int main(int argc, char** argv)
+double timedRestore(q9sim::Q9Simulator& sim, const QTemporaryDir& home)
 {
-    // Settings and folders of this run stay in a folder of its own.
-    QTemporaryDir home;
-    useOwnHome(home);
-    QApplication app(argc, argv);
-
-    q9sim::Q9Simulator sim;
-    if (!startPacedSimulator(sim, kRate))
-        return 1;
-
-    TestStartup::prepare();
-    if (!prepareConfigTransfer(sim, kRate, home))
-        return 1;
-
     // The file to restore, saved from the same Q9 without the line's pace.
     const QString file = home.filePath(QStringLiteral("benchmark.Q9Config"));
     QElapsedTimer clock;
@@ -54,7 +31,7 @@ int main(int argc, char** argv)
         TimedFileChoice choice(file, clock);
         if (!SaveRestoreQ9Config::Save()) {
             std::fprintf(stderr, "the save of the file to restore failed\n");
-            return 1;
+            return -1;
         }
     }
     sim.setLinePacing(true);
@@ -65,15 +42,17 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (ProgressWin::existing()) {
         std::fprintf(stderr, "the save's progress window stayed open\n");
-        return 1;
+        return -1;
     }
 
     // The restore takes the window that is open; its bar is full once the
     // last answer has come.
     double seconds = 0;
     QProgressBar* bar = ProgressWin::instance()->ProgressBar1;
-    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
-        if (value == kMemorySize && seconds == 0) {
+    // Ends the connection with this function, whose locals it writes.
+    QObject timing;
+    QObject::connect(bar, &QProgressBar::valueChanged, &timing, [&](int value) {
+        if (value == ConfigBenchmark::kMemorySize && seconds == 0) {
             seconds = clock.nsecsElapsed() / 1e9;
             Clock::setSpeedupForTests(kRestartWaitSpeedup);
         }
@@ -81,17 +60,15 @@ int main(int argc, char** argv)
     TimedFileChoice choice(file, clock);
     const bool restored = SaveRestoreQ9Config::Restore();
     const int writes = int(sim.receivedBytes().count("#EW"));
-    if (!restored || seconds == 0 || writes != kBlocks) {
+    if (!restored || seconds == 0 || writes != ConfigBenchmark::kBlocks) {
         std::fprintf(stderr, "the restore failed (%d writes heard)\n", writes);
-        return 1;
+        return -1;
     }
+    return seconds;
+}
+}
 
-    const double answerSeconds = lineSeconds(double(kBlocks) * kAnswerLength, kRate);
-    const double commandSeconds = lineSeconds(double(kBlocks) * kCommandLength, kRate);
-    const double line = answerSeconds + commandSeconds;
-    std::printf("Restore of %d bytes at %d bit/s: %.2f s\n"
-                "line time: %.2f s (commands %.2f s, answers %.2f s)\n"
-                "ratio in all: %.3f\n",
-                kMemorySize, kRate, seconds, line, commandSeconds, answerSeconds, seconds / line);
-    return 0;
+int main(int argc, char** argv)
+{
+    return ConfigBenchmark::run(argc, argv, {"Restore", kCommandLength, kAnswerLength, timedRestore});
 }

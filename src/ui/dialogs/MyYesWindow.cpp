@@ -23,7 +23,8 @@ constexpr int kButtonHeight = 25;
 // points the two lines of a question wrap to three and the last is cut off.
 constexpr int kQuestionTextSize = 14;
 
-QLabel* makeLabel(QLabel* label, const char* name)
+// Names the label and gives it the look of the window's black, wrapped, plain texts.
+QLabel* styledAsText(QLabel* label, const char* name)
 {
     label->setObjectName(QLatin1String(name));
     TextColour::Set(label, QPalette::WindowText, Qt::black);
@@ -71,10 +72,10 @@ void MyYesWindow::_CreateControls0()
     m_layout->place(GroupBox1, QRect(7, 24, 495, 121), Lock::Left | Lock::Top);
 
     // The detail is a folder path as often as not: one long word.
-    LabelText2 = makeLabel(new WrapAnywhereLabel(GroupBox1), "LabelText2");
+    LabelText2 = styledAsText(new WrapAnywhereLabel(GroupBox1), "LabelText2");
     m_layout->place(LabelText2, QRect(80, 89, 410, 48), Lock::Left | Lock::Top);
 
-    LabelText = makeLabel(new QLabel(GroupBox1), "LabelText");
+    LabelText = styledAsText(new QLabel(GroupBox1), "LabelText");
     QFont question = LabelText->font();
     question.setPixelSize(kQuestionTextSize);
     question.setBold(true);
