@@ -91,14 +91,13 @@ bool Verify(const QString& name)
 {
     if (name.isEmpty() || !QFileInfo(Globals::m_FolderPath + name).isFile())
         return false;
+    // No image longer than the block numbers count is read.
     bool ok = false;
-    if (MCULoader::ReadImage(Globals::m_FolderPath + name)) {
-        MCULoader::OpenImage();
-        const qint64 length = MCULoader::bs->size();
-        m_dwHighLoadAddress = quint32(std::min<qint64>(length, FpgaImageFile::kMaxLength + 1));
-        ok = FpgaImageFile::HeaderMatches(*MCULoader::bs, length, Globals::m_FPGA_ix);
+    if (MCULoader::ReadImage(Globals::m_FolderPath + name, FpgaImageFile::kMaxLength)) {
+        const qint64 length = MCULoader::m_image.bytes().size();
+        m_dwHighLoadAddress = quint32(length);
+        ok = FpgaImageFile::HeaderMatches(MCULoader::m_image.bytes(), length, Globals::m_FPGA_ix);
     }
-    MCULoader::bs.reset();
     const QString file = QStringLiteral(" firmware file \"") + name + u'"';
     if (ok)
         Globals::SetStatusText(caption() + file + QStringLiteral(" verified"), false);
@@ -114,7 +113,7 @@ bool Load2(const QString& name)
     bool result = true;
 
     // The bytes the check read, not the file: it may have changed since.
-    MCULoader::OpenImage();
+    MCULoader::bs = MCULoader::m_image.reader();
     if (!EnterDownloadMode()) {
         result = false;
     } else {
@@ -146,7 +145,6 @@ bool Load2(const QString& name)
         Globals::m_cancelling = false;
         LoaderSteps::ReportCancelled(caption() + QStringLiteral(" firmware load was cancelled."));
     }
-    MCULoader::bs.reset();
     installedLabel()->setText(*kRevisions[index()].text);
     installedLabel()->repaint();
     return result;
@@ -184,7 +182,7 @@ bool EnterDownloadMode()
 bool ComposeBlock()
 {
     std::array<quint8, LoadBlock::kFpgaLength> block{};
-    if (MCULoader::bs->atEnd())
+    if (MCULoader::bs.atEnd())
         return false;
     block[0] = quint8(m_dwBlockCurrent);
     block[1] = quint8(m_dwBlockCurrent >> 8);
@@ -193,7 +191,7 @@ bool ComposeBlock()
                                             FpgaImageFile::kBytesPerBlock);
     // Never more than the tested length.
     if (count == 0
-        || MCULoader::bs->read(reinterpret_cast<char*>(block.data() + kDataOffset), count) != count) {
+        || MCULoader::bs.read(reinterpret_cast<char*>(block.data() + kDataOffset), count) != count) {
         Globals::SetStatusText(caption() + QStringLiteral(" Block ") + QString::number(m_dwBlockCurrent)
                                    + QStringLiteral(" read failed"),
                                false);

@@ -1,21 +1,19 @@
 #include "loaders/FpgaImageFile.h"
 
-#include <QIODevice>
-
 namespace FpgaImageFile {
 
 namespace {
-bool readWord(QIODevice& file, qint64 offset, quint32& word)
+bool readWord(QByteArrayView file, qint64 offset, quint32& word)
 {
-    uchar bytes[4];
-    if (!file.seek(offset) || file.read(reinterpret_cast<char*>(bytes), 4) != 4)
+    if (offset + 4 > file.size())
         return false;
-    word = quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
+    const auto byte = [&](qint64 i) { return quint32(quint8(file[offset + i])); };
+    word = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
     return true;
 }
 }
 
-bool HeaderMatches(QIODevice& file, qint64 fileLength, qint64 index)
+bool HeaderMatches(QByteArrayView file, qint64 fileLength, qint64 index)
 {
     if (fileLength < kHeaderLength || fileLength > kMaxLength)
         return false;

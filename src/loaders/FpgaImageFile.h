@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QtGlobal>
-
-class QIODevice;
 
 // The configuration image of one FPGA: a 528-byte header whose word at 0
 // (little-endian) is the length of the data after the header and whose word
@@ -17,9 +16,9 @@ inline constexpr qint64 kBytesPerBlock = 512;
 inline constexpr qint64 kFinalBlockNumber = 0xFFFF;
 inline constexpr qint64 kMaxLength = kFinalBlockNumber * kBytesPerBlock;
 
-// The header of the file open in file (of fileLength bytes) names the FPGA
-// index and the file's length, and the file fits the block numbers. Reads
-// nothing of a file shorter than its header.
-bool HeaderMatches(QIODevice& file, qint64 fileLength, qint64 index);
+// The header at the start of file (of fileLength bytes) names the FPGA index
+// and the file's length, and the file fits the block numbers. Reads nothing
+// of a file shorter than its header.
+bool HeaderMatches(QByteArrayView file, qint64 fileLength, qint64 index);
 
 }

@@ -67,6 +67,7 @@ void endRecordMissing()
 
 void StartPass()
 {
+    bs = m_image.reader();
     m_fIsReadOK = true;
     m_fIsEndOfFile = false;
     m_dwOffset = 0;
@@ -77,7 +78,7 @@ QString ReadChar()
 {
     for (;;) {
         char c = 0;
-        if (!bs || !bs->getChar(&c)) {
+        if (!bs.getChar(&c)) {
             endRecordMissing();
             ++m_dwcbRead;
             return QString();
@@ -222,11 +223,10 @@ bool RefusesOverlap(BlockExtents& written, quint32 blockAddress, const AddressWi
 bool Verify(const QString& path, const AddressWindow& window)
 {
     // A file that cannot be read is as bad as one that fails the check.
-    if (!ReadImage(path))
+    if (!ReadImage(path, kMaxHexFileLength))
         return false;
-    OpenImage();
     StartPass();
-    m_dwcbSumOfAllFiles = bs->size() - 100;
+    m_dwcbSumOfAllFiles = bs.size() - 100;
     // Where the blocks will put the records: the first record above the
     // window ends the data, those below it are skipped.
     bool dataEnded = false;
@@ -253,7 +253,7 @@ bool Verify(const QString& path, const AddressWindow& window)
                 return false;
         }
         // A file that ends without its end record was cut short.
-        if (bs->atEnd()) {
+        if (bs.atEnd()) {
             endRecordMissing();
             return false;
         }

@@ -1,5 +1,6 @@
 // The MCU load: file check, checksum pass, the boot loader's handshake, the
-// 133-byte blocks, the final block and the revision read back.
+// 133-byte blocks, the final block and the revision read back; and the
+// firmware image that all three loaders read.
 #include "loaders/MCULoader.h"
 
 #include "app/Globals.h"
@@ -12,6 +13,7 @@
 #include "platform/SerialPort.h"
 #include "ui/main/Window1.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -75,6 +77,41 @@ void writeCommand(const QString& command)
 
 }
 
+bool ReadImage(const QString& path, qint64 maxLength)
+{
+    bs = {};
+    const FirmwareImage::Outcome outcome = m_image.read(path, maxLength);
+    const QString file = Globals::m_strCaption + QStringLiteral(" firmware file \"") + QFileInfo(path).fileName()
+        + QStringLiteral("\"");
+    const QString length = QString::number(m_image.fileLength());
+    switch (outcome) {
+    case FirmwareImage::Outcome::Read:
+        return true;
+    case FirmwareImage::Outcome::NotAFile:
+        break;
+    case FirmwareImage::Outcome::TooLarge:
+        Globals::SetStatusText(file + QStringLiteral(" is too large: ") + length + QStringLiteral(" bytes, at most ")
+                                   + QString::number(maxLength),
+                               false);
+        break;
+    case FirmwareImage::Outcome::Unreadable:
+        Globals::SetStatusText(file + QStringLiteral(" could not be read"), false);
+        break;
+    case FirmwareImage::Outcome::OutOfMemory:
+        Globals::SetStatusText(file + QStringLiteral(" could not be read: no memory for its ") + length
+                                   + QStringLiteral(" bytes"),
+                               false);
+        break;
+    }
+    return false;
+}
+
+void ReleaseImage()
+{
+    bs = {};
+    m_image.clear();
+}
+
 bool Load()
 {
     Globals::m_strCaption = QStringLiteral("Q9");
@@ -100,7 +137,6 @@ bool Load()
 
 bool VerifyOverallChecksum()
 {
-    bs->seek(0);
     StartPass();
     m_dwOverallChecksum = 0;
     m_dwOverallCheckDWORD = 0;
@@ -121,7 +157,6 @@ bool VerifyOverallChecksum()
         m_dwOverallCheckDWORD = (0u - m_dwOverallChecksum) % 0x1000000;
         Globals::SetStatusText(QStringLiteral("Computed check word is 0x") + hex(m_dwOverallCheckDWORD, 8), false);
     }
-    bs.reset();
     return result;
 }
 
@@ -133,7 +168,6 @@ bool Load2(const QString& name)
     Window1* main = Window1::instance();
 
     // The bytes the check read, not the file: it may have changed since.
-    OpenImage();
     StartPass();
     if (!EnterDownloadMode()) {
         result = false;
@@ -158,7 +192,6 @@ bool Load2(const QString& name)
     }
     if (Globals::m_cancelling)
         LoaderSteps::ReportCancelled(QStringLiteral("Q9 firmware load was cancelled."));
-    bs.reset();
     main->MCUinstalledText->setText(Globals::m_strMcuVersion);
     main->repaint();
     return result;

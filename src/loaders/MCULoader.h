@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QBuffer>
+#include "loaders/FirmwareImage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
 #include <map>
-#include <memory>
 
 // The MCU firmware loader, the Intel HEX reader it shares with the SVGA
 // loader, and the state that all three loaders share: the firmware image
@@ -19,8 +19,8 @@ namespace MCULoader {
 // The firmware file is read once, when its load starts: every pass reads
 // these bytes, so what was checked is what is sent, whatever happens to the
 // file on the disk meanwhile.
-inline QByteArray m_abImage;                     // the firmware file's bytes
-inline std::unique_ptr<QBuffer> bs;              // the pass reading m_abImage
+inline FirmwareImage m_image;                    // the firmware file's bytes
+inline FirmwareImage::Reader bs;                 // the pass reading m_image
 inline std::array<quint8, 256> m_abData{};       // last record: data, then its checksum byte
 inline quint8 m_bcb = 0;                         // byte count of the last record
 inline quint16 m_wCheckSum = 0;                  // running sum of the current record's bytes
@@ -60,17 +60,27 @@ struct AddressWindow {
 inline constexpr AddressWindow kMcuWindow{0x4000, 0x557FF, 8};
 inline constexpr AddressWindow kSvgaWindow{0x1D000000, 0x1D080000, 32};
 
+// Characters a 16-byte data record takes in a file: ":", count, address,
+// type, 32 digits, checksum, CR LF.
+inline constexpr qint64 kHexRecordText = 1 + 2 + 4 + 2 + 2 * kRecordLength + 2 + 2;
+// The longest Intel HEX firmware file taken, refused unread when longer: ten
+// times the records that fill the larger window, the SVGA's 512 KiB (about
+// 1.5 MB of text), leaves room for whatever else a file holds.
+inline constexpr qint64 kMaxHexFileLength = 16 * 1024 * 1024;
+static_assert(kMaxHexFileLength
+              >= 10 * ((kSvgaWindow.high - kSvgaWindow.low + 1) / kRecordLength) * kHexRecordText);
+
 // ---- the firmware image ----
-// Reads the file at path into m_abImage; false when it is not a file or
-// cannot be read, with the image left empty.
-bool ReadImage(const QString& path);
-// bs := a new pass over m_abImage, from its start.
-void OpenImage();
-// Ends the load's use of the image.
+// Reads the file at path into m_image unless it is longer than maxLength;
+// false when it is no file, too long or cannot be read, with the image left
+// empty. Says why in a status line, except for a missing file.
+bool ReadImage(const QString& path, qint64 maxLength);
+// Ends the load's use of the image: its bytes go, and bs with them.
 void ReleaseImage();
 
 // ---- Intel HEX reader ----
-// Sets the state for reading a file from its start.
+// bs := a fresh reader at the start of m_image, and the reader's state for
+// reading it from there.
 void StartPass();
 // Reads records up to the next data record or the end record; false on a
 // failure, which it reports.

@@ -155,13 +155,16 @@ bool Load()
     Globals::m_strCaption = QStringLiteral("SVGA");
     LoaderSteps::WriteHeader(QStringLiteral("Starting SVGA firmware load"));
     bool ok = MCULoader::ValidateIntelHex(VersionedFilename::m_sstrPath, kSvgaWindow);
-    MCULoader::bs.reset();
     if (ok) {
         QProgressBar* bar = LoadWindow::instance()->ProgressBar1;
         bar->setValue(0);
         bar->setMaximum(int(std::max<qint64>(1, MCULoader::m_dwcbSumOfAllFiles)));
         ok = Load2(VersionedFilename::m_sstrPath);
     } else if (MCULoader::m_dwErrorCode == MCULoader::kBlocksOverlap) {
+        // The SVGA's check has always ended with the reader's own line and
+        // the verification line. Overlapping blocks are a newer refusal, of
+        // files that loaded before, so the file is named as failed in the
+        // words the MCU uses.
         Globals::SetStatusText(QStringLiteral("Firmware file validation failed"), false);
     }
     MCULoader::ReleaseImage();
@@ -177,7 +180,6 @@ bool Load2(const QString& name)
     Window1* main = Window1::instance();
 
     // The bytes the check read, not the file: it may have changed since.
-    MCULoader::OpenImage();
     MCULoader::StartPass();
     if (!EnterDownloadMode()) {
         result = false;
@@ -209,7 +211,6 @@ bool Load2(const QString& name)
         Globals::m_cancelling = false;
         LoaderSteps::ReportCancelled(QStringLiteral("SVGA firmware load was cancelled."));
     }
-    MCULoader::bs.reset();
     main->SVGAinstalledText->setText(Globals::m_strSVGAVersion);
     main->repaint();
     return result;

@@ -4,7 +4,6 @@
 #include "loaders/FpgaImageFile.h"
 #include "loaders/LoadBlock.h"
 
-#include <QBuffer>
 #include <QTest>
 
 namespace {
@@ -116,9 +115,7 @@ void TestLoadBlock::fpgaHeader()
     QFETCH(qint64, index);
     QFETCH(bool, matches);
     // Only the header is given; a short file is not read past its end.
-    QBuffer buffer(&file);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    QCOMPARE(FpgaImageFile::HeaderMatches(buffer, length, index), matches);
+    QCOMPARE(FpgaImageFile::HeaderMatches(file, length, index), matches);
 }
 
 QTEST_MAIN(TestLoadBlock)

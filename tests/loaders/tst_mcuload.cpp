@@ -1,6 +1,9 @@
+#include "LargeFiles.h"
 #include "LoadFixture.h"
 
+#include "loaders/FPGALoader.h"
 #include "loaders/LoadWindow.h"
+#include "loaders/MCULoader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,6 +60,10 @@ private slots:
     void recordsInTheirPlacesAreSentAsWritten_data();
     void recordsInTheirPlacesAreSentAsWritten();
     void badCharactersShowOneMessage();
+    void fileRefusedBeforeItsCheck_data();
+    void fileRefusedBeforeItsCheck();
+    void fileAsLongAsTheBoundLoads();
+    void passesWithoutACheckReadNothing();
     void fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data();
     void fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice();
     void deviceWaitingInItsBootLoaderGetsNoLoadCommand();
@@ -384,6 +391,83 @@ void TestMcuLoad::badCharactersShowOneMessage()
     QCOMPARE(boxes.texts(), QStringList{"ERROR: Bad character in BIN file"});
     QVERIFY(watcher.lines().contains("Firmware file validation failed"));
     QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+}
+
+void TestMcuLoad::fileRefusedBeforeItsCheck_data()
+{
+    QTest::addColumn<qint64>("length");   // the valid file grown to it
+    QTest::addColumn<QString>("linkTo");  // or the file a link instead
+    QTest::addColumn<QString>("line");
+    const QString file = "Q9 firmware file \"" + kFile + "\"";
+    QTest::newRow("3 GB") << (qint64(3) << 30) << QString()
+                          << file + " is too large: 3221225472 bytes, at most 16777216";
+    QTest::newRow("one byte longer than 16 MiB")
+        << MCULoader::kMaxHexFileLength + 1 << QString() << file + " is too large: 16777217 bytes, at most 16777216";
+    QTest::newRow("reads shorter than its length")
+        << qint64(0) << LargeFiles::shorterThanItsLength() << file + " could not be read";
+}
+
+// Refused before a byte is checked, with the lines of a file that failed
+// its check; a file too large is not even read.
+void TestMcuLoad::fileRefusedBeforeItsCheck()
+{
+    QFETCH(qint64, length);
+    QFETCH(QString, linkTo);
+    QFETCH(QString, line);
+    if (length > 0) {
+        QVERIFY(LargeFiles::write(folder() + kFile, hexFile(kMcuStart, pattern(128, 40)), length));
+    } else {
+        if (linkTo.isEmpty())
+            QSKIP("no sysfs file that reads shorter than its length");
+        QVERIFY(QFile::link(linkTo, folder() + kFile));
+    }
+    LoadWindowWatcher watcher;
+    const LargeFiles::PeakMemoryRise peak;
+    sendAll();
+
+    QVERIFY2(peak.bytes() < 128 << 20, qPrintable(QString::number(peak.bytes())));
+    const QStringList shown = watcher.lines();
+    QVERIFY2(containsInOrder(shown, {line, "Verification of Q9 firmware file \"" + kFile + "\" failed",
+                                     "Firmware file validation failed", "Q9 MCU programming failed",
+                                     "MCU firmware load failed"}),
+             qPrintable(shown.join('\n')));
+    QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+    QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+    QVERIFY(watcher.leftOpen());
+}
+
+// What follows the end record is not read: a valid file padded with zero
+// bytes to the bound loads.
+void TestMcuLoad::fileAsLongAsTheBoundLoads()
+{
+    const QByteArray data = pattern(4 * 128, 41);
+    QVERIFY(LargeFiles::write(folder() + kFile, hexFile(kMcuStart, data), MCULoader::kMaxHexFileLength));
+    LoadWindowWatcher watcher;
+    sendAll();
+
+    QList<QByteArray> expected;
+    for (int i = 0; i < 4; ++i)
+        expected << firstBlock(data.mid(i * 128), kMcuStart + i * 128);
+    QCOMPARE(blocks(LoadTarget::Mcu), expected << mcuFinalBlock());
+    QVERIFY2(mainLog().contains("MCU firmware load is complete"), qPrintable(watcher.lines().join('\n')));
+}
+
+// The passes read a fresh reader of the checked bytes; one run without a
+// check, or after a load has let its file go, finds nothing to read.
+void TestMcuLoad::passesWithoutACheckReadNothing()
+{
+    MCULoader::ReleaseImage();
+    QVERIFY(!MCULoader::VerifyOverallChecksum());
+    QVERIFY(!FPGALoader::ComposeBlock());
+    // Once more after a whole load.
+    writeFile(kFile, hexFile(kMcuStart, pattern(128, 42)));
+    LoadWindowWatcher watcher;
+    sendAll();
+    QVERIFY(mainLog().contains("MCU firmware load is complete"));
+    sim().clearReceived();
+    QVERIFY(!MCULoader::VerifyOverallChecksum());
+    QVERIFY(!FPGALoader::ComposeBlock());
+    QVERIFY(sim().receivedBytes().isEmpty());
 }
 
 void TestMcuLoad::fileChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data()

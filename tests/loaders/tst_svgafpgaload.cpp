@@ -1,7 +1,10 @@
 #include "AdapterDelivery.h"
+#include "LargeFiles.h"
 #include "LoadFixture.h"
 
+#include "loaders/FpgaImageFile.h"
 #include "loaders/LoadWindow.h"
+#include "loaders/MCULoader.h"
 
 #include <QElapsedTimer>
 
@@ -93,6 +96,10 @@ private slots:
     void fpgaImageWithAWrongHeaderIsNotSent();
     void fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice_data();
     void fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice();
+    void oversizedFilesAreRefusedUnread_data();
+    void oversizedFilesAreRefusedUnread();
+    void filesAsLongAsTheBoundLoad_data();
+    void filesAsLongAsTheBoundLoad();
     void readBackWhoseMcuQueryIsRefusedFailsTheItem_data();
     void readBackWhoseMcuQueryIsRefusedFailsTheItem();
     void unplugDuringALoadEndsItWithoutAFinalBlock_data();
@@ -583,6 +590,82 @@ void TestSvgaFpgaLoad::fpgaImageChangedOnDiskDuringTheLoadDoesNotReachTheDevice(
     QCOMPARE(sent.last(), fpgaFinalBlock());
     QVERIFY2(watcher.lines().contains("FPGA 1 firmware load is complete"), qPrintable(watcher.lines().join('\n')));
     QVERIFY(!watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::oversizedFilesAreRefusedUnread_data()
+{
+    QTest::addColumn<bool>("svga");
+    QTest::addColumn<qint64>("length");   // a valid file grown to it
+    QTest::addColumn<QString>("line");
+    const QString svgaFile = "SVGA firmware file \"" + kSvgaFile + "\" is too large: ";
+    const QString fpgaFile2 = "FPGA 2 firmware file \"" + fpgaFile(2) + "\" is too large: ";
+    const qint64 threeGb = qint64(3) << 30;
+    QTest::newRow("SVGA, 3 GB") << true << threeGb << svgaFile + "3221225472 bytes, at most 16777216";
+    QTest::newRow("SVGA, one byte longer than 16 MiB")
+        << true << MCULoader::kMaxHexFileLength + 1 << svgaFile + "16777217 bytes, at most 16777216";
+    QTest::newRow("FPGA 2, 3 GB") << false << threeGb << fpgaFile2 + "3221225472 bytes, at most 33553920";
+    QTest::newRow("FPGA 2, one byte more than 65,535 blocks")
+        << false << FpgaImageFile::kMaxLength + 1 << fpgaFile2 + "33553921 bytes, at most 33553920";
+}
+
+// Refused before a byte is read, with the lines of a file that failed its
+// check, and the memory stays the program's own.
+void TestSvgaFpgaLoad::oversizedFilesAreRefusedUnread()
+{
+    QFETCH(bool, svga);
+    QFETCH(qint64, length);
+    QFETCH(QString, line);
+    const QString name = svga ? kSvgaFile : fpgaFile(2);
+    const QByteArray start = svga ? hexFile(kSvgaStart, svgaData(1, 80)) : FirmwareFiles::fpgaImage(2, 0, 81);
+    QVERIFY(LargeFiles::write(folder() + name, start, length));
+    LoadWindowWatcher watcher;
+    const LargeFiles::PeakMemoryRise peak;
+    sendChecked({svga ? w()->SVGAcheck : w()->FPGA2check});
+
+    QVERIFY2(peak.bytes() < 128 << 20, qPrintable(QString::number(peak.bytes())));
+    const QString item = svga ? "SVGA" : "FPGA 2";
+    QStringList expected{line, "Verification of " + item + " firmware file \"" + name + "\" failed"};
+    if (svga)
+        expected << "SVGA programming failed.";
+    const QStringList lines = watcher.lines();
+    QVERIFY2(containsInOrder(lines, expected << item + " firmware load failed"), qPrintable(lines.join('\n')));
+    QVERIFY(!lines.contains("Firmware file validation failed"));
+    const QByteArray wire = sim().receivedBytes();
+    QVERIFY2(!wire.contains("#LDS;") && !wire.contains("#LDF;"), wire.constData());
+    QVERIFY(watcher.leftOpen());
+}
+
+void TestSvgaFpgaLoad::filesAsLongAsTheBoundLoad_data()
+{
+    QTest::addColumn<bool>("svga");
+    QTest::newRow("SVGA file of 16 MiB") << true;
+    QTest::newRow("FPGA 2 image of 65,535 blocks") << false;
+}
+
+void TestSvgaFpgaLoad::filesAsLongAsTheBoundLoad()
+{
+    QFETCH(bool, svga);
+    LoadWindowWatcher watcher;
+    if (svga) {
+        // What follows the end record is not read: zero bytes pad it.
+        const QByteArray data = svgaData(2, 82);
+        QVERIFY(LargeFiles::write(folder() + kSvgaFile, hexFile(kSvgaStart, data), MCULoader::kMaxHexFileLength));
+        sendChecked({w()->SVGAcheck});
+        QCOMPARE(blocks(LoadTarget::Svga), (QList<QByteArray>{svgaBlock(kSvgaStart, data),
+                                                                svgaBlock(kSvgaStart + 512, data.mid(512)),
+                                                                svgaFinalBlock()}));
+    } else {
+        const QByteArray image = FirmwareFiles::fpgaImage(2, FpgaImageFile::kMaxLength - 528, 83);
+        writeFile(fpgaFile(2), image);
+        sendChecked({w()->FPGA2check});
+        QCOMPARE(receivedFpgaImage(2), image);
+        const QList<QByteArray> sent = blocks(LoadTarget::Fpga);
+        QCOMPARE(sent.size(), 65535 + 1);
+        QCOMPARE(sent[65534], fpgaBlock(65534, image));
+        QCOMPARE(sent.last(), fpgaFinalBlock());
+    }
+    const QString item = svga ? "SVGA" : "FPGA 2";
+    QVERIFY2(watcher.lines().contains(item + " firmware load is complete"), qPrintable(watcher.lines().join('\n')));
 }
 
 void TestSvgaFpgaLoad::readBackWhoseMcuQueryIsRefusedFailsTheItem_data()
