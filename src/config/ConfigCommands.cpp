@@ -85,7 +85,7 @@ QString SendCommandGetResponse(SerialPort& port, const QString& command)
     // The first wait and one after each of the kReplyPolls + 1 looks: an
     // answer not complete by then is not coming.
     const qint64 pollMs = Clock::TimerMs(kPollMs);
-    const qint64 answerDeadline = pollMs * (kReplyPolls + 2);
+    const qint64 answerDeadline = Clock::LimitMs(kPollMs * (kReplyPolls + 2));
     QElapsedTimer clock;
     clock.start();
     for (;;) {

@@ -8,6 +8,11 @@
 
 namespace {
 double g_speedup = 1.0;
+double g_limitSpeedup = 1.0;
+// The clocks' reading when their scale last changed, and the real time then:
+// a new scale goes on from there instead of jumping.
+double g_scaledNsAtChange = 0;
+qint64 g_realNsAtChange = 0;
 QDateTime g_pinnedNow;
 
 QElapsedTimer& since()
@@ -20,23 +25,32 @@ QElapsedTimer& since()
     return timer;
 }
 
-int realMs(int ms)
+double scaledNs()
 {
-    return ms <= 0 ? 0 : std::max(1, int(std::lround(ms / g_speedup)));
+    return g_scaledNsAtChange + double(since().nsecsElapsed() - g_realNsAtChange) * g_limitSpeedup;
 }
+
+int realMs(int ms, double speedup)
+{
+    return ms <= 0 ? 0 : std::max(1, int(std::lround(ms / speedup)));
+}
+
+int realMs(int ms) { return realMs(ms, g_speedup); }
 }
 
 namespace Clock {
 
 qint64 Ticks()
 {
-    return qint64(double(since().nsecsElapsed()) * g_speedup * 60.0 / 1e9);
+    return qint64(scaledNs() * 60.0 / 1e9);
 }
 
 double Microseconds()
 {
-    return double(since().nsecsElapsed()) * g_speedup / 1000.0;
+    return scaledNs() / 1000.0;
 }
+
+int LimitMs(int ms) { return realMs(ms, g_limitSpeedup); }
 
 void SleepMs(int ms)
 {
@@ -71,8 +85,18 @@ void setLocalNowForTests(const QDateTime& pinned) { g_pinnedNow = pinned; }
 
 int TimerMs(int ms) { return realMs(ms); }
 
-void setSpeedupForTests(double factor) { g_speedup = factor > 0 ? factor : 1.0; }
+void setSpeedupForTests(double waits, double limits)
+{
+    g_scaledNsAtChange = scaledNs();
+    g_realNsAtChange = since().nsecsElapsed();
+    g_speedup = waits > 0 ? waits : 1.0;
+    g_limitSpeedup = limits > 0 ? limits : 1.0;
+}
+
+void setSpeedupForTests(double factor) { setSpeedupForTests(factor, factor); }
 
 double speedup() { return g_speedup; }
+
+double limitSpeedup() { return g_limitSpeedup; }
 
 }

@@ -1,4 +1,5 @@
 #include "AdapterDelivery.h"
+#include "ClockSpeed.h"
 #include "ConfigSetup.h"
 #include "FileDialogChoice.h"
 #include "LineMarker.h"
@@ -210,19 +211,17 @@ private:
 // the exchange's waits are what such a test measures.
 class BareLine {
 public:
-    BareLine() : m_factor(Clock::speedup()) { Clock::setSpeedupForTests(1); }
-    ~BareLine() { Clock::setSpeedupForTests(m_factor); }
+    // The exchange's limit in real time; its waits between looks sped up as given.
+    explicit BareLine(double waits = 1) : realTime(waits, 1) {}
     bool open()
     {
         port.assignName(pty.slavePath());
         return pty.ok() && port.open();
     }
 
+    ClockSpeed::Scoped realTime;
     RawPty pty;
     SerialPort port;
-
-private:
-    double m_factor;
 };
 
 class TestConfigTransfer : public QObject {
@@ -293,8 +292,8 @@ private:
 void TestConfigTransfer::initTestCase()
 {
     QVERIFY(TestStartup::prepare());
-    // The 20-second wait after a restore and each exchange's time-out.
-    Clock::setSpeedupForTests(100);
+    // The 20-second wait after a restore in 0.2 s.
+    Clock::setSpeedupForTests(100, ClockSpeed::kLimits);
     Clock::setLocalNowForTests(QDateTime(QDate(2024, 1, 31), QTime(14, 23, 5)));
     w()->show();
 }
@@ -311,6 +310,10 @@ void TestConfigTransfer::init()
 
 void TestConfigTransfer::cleanup()
 {
+    // A failed check says why: what the transfer showed.
+    if (QTest::currentTestFailed() && Window1::existing())
+        qInfo().noquote() << "The status log showed:\n" + logLines().join(u'\n') + "\nThe progress log showed:\n"
+                                 + progressLines().join(u'\n');
     if (ProgressWin* p = ProgressWin::existing())
         p->close();
     if (Window1* main = Window1::existing())
@@ -406,22 +409,26 @@ void TestConfigTransfer::answerIsTakenAsSoonAsItsEndArrives()
 void TestConfigTransfer::exchangeGivesUpAfterItsTwoSeconds_data()
 {
     QTest::addColumn<QByteArrayList>("pieces");
-    QTest::newRow("silent device") << QByteArrayList{};
+    QTest::addColumn<double>("waitSpeedup");
+    QTest::newRow("silent device") << QByteArrayList{} << 1.0;
     // Bytes keep coming, but never the ";" that ends an answer.
-    QTest::newRow("endless answer") << QByteArrayList(1500, "x");
+    QTest::newRow("endless answer") << QByteArrayList(1500, "x") << 1.0;
+    // The program looks every 1 ms; the limit is still the exchange's 2 s.
+    QTest::newRow("silent device, waits sped up") << QByteArrayList{} << 100.0;
 }
 
 void TestConfigTransfer::exchangeGivesUpAfterItsTwoSeconds()
 {
     QFETCH(QByteArrayList, pieces);
-    BareLine line;
+    QFETCH(double, waitSpeedup);
+    BareLine line(waitSpeedup);
     QVERIFY(line.open());
     ThreadedDevice device(line.pty, 0, pieces, 2);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(SaveRestoreQ9Config::SendCommandGetResponse(line.port, SaveRestoreQ9Config::FormatERCommand(1, 32, 32)),
              QString());
-    // 202 waits of 10 ms, however often data came.
+    // 202 waits of 10 ms, however often data came or the program looked.
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= 2000 && took < 2500, qPrintable(QString::number(took)));
 }
@@ -581,6 +588,9 @@ void TestConfigTransfer::silenceMidSaveLeavesNoFile()
     if (existing)
         QVERIFY(writeFile("keep.Q9Config", old));
     m_sim->withConfigMemory([](ConfigMemory& m) { m.setSilentFrom(3, 64); });
+    // The five sends after the first unanswered one time out in 50 ms each.
+    const ClockSpeed::LimitsWhile silent([this] { return m_sim->receivedBytes().contains("#ER034020"); },
+                                        ClockSpeed::kUnansweredLimits);
     QStringList boxes;
     QList<ModalScript::Step> steps{choose(path("keep"))};
     if (existing)
@@ -900,15 +910,10 @@ void TestConfigTransfer::transfersAtTheSensedRate()
     QFETCH(int, byteGapMs);
     QFETCH(int, tickMs);
     AdapterDelivery::apply(*m_sim, byteGapMs, tickMs);
-    // Sped up less than the other tests: each exchange's limit (2 s) must
-    // still cover a 76-character answer at 9600, 80 ms on the line, or one
-    // whose bytes come 1 ms apart.
-    Clock::setSpeedupForTests(AdapterDelivery::kSpeedup);
+    // Each exchange's limit covers a 76-character answer at 9600, 80 ms on
+    // the line, or one whose bytes come 1 ms apart.
     // The port keeps the rate found; the other tests' devices are at 38400.
-    const auto usualSpeeds = qScopeGuard([this] {
-        Clock::setSpeedupForTests(100);
-        w()->Serial1->setBaudRate(38400);
-    });
+    const auto usualRate = qScopeGuard([this] { w()->Serial1->setBaudRate(38400); });
     m_sim->setRate(rate);
     m_sim->setLinePacing(true);
     m_sim->withConfigMemory([](ConfigMemory& m) { m.setBytes(pattern()); });
@@ -975,6 +980,8 @@ void TestConfigTransfer::unplugMidTransferEndsItAsFailed()
         QVERIFY(writeFile("good.Q9Config", file));
     m_sim->withConfigMemory([](ConfigMemory& m) { m.setBytes(pattern()); });
     m_sim->unplugOnReceiving(lastCommand);
+    // The sends after the first unanswered one time out in 50 ms each.
+    const ClockSpeed::LimitsWhile unplugged([this] { return m_sim->unpluggedItself(); }, ClockSpeed::kUnansweredLimits);
     QStringList boxes;
     QList<ModalScript::Step> steps{choose(path(saving ? "keep" : "good.Q9Config"))};
     if (existing)
@@ -986,7 +993,8 @@ void TestConfigTransfer::unplugMidTransferEndsItAsFailed()
 
     QVERIFY(m_sim->unpluggedItself());
     QVERIFY(!w()->Serial1->isOpen());
-    // Six sends at most, each given its 2 s (sped up): no hang on the dead port.
+    // Six sends at most, the first given its 2 s (1 s sped up), the others
+    // 50 ms: no hang on the dead port.
     QVERIFY2(realTime.elapsed() < 5000, qPrintable(QString::number(realTime.elapsed())));
     QCOMPARE(boxes.size(), existing ? 2 : 1);
     QCOMPARE(boxes.last(), message);

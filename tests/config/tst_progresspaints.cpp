@@ -24,6 +24,10 @@ namespace {
 
 constexpr int kBlockSize = 32;
 constexpr int kMemorySize = 4096;
+// How long a paint waits for the device to hear the next command: a busy
+// machine may keep the device's thread from a core for hundreds of ms. The
+// exchange's limit runs in real time, so the wait stays well inside it.
+constexpr int kHearingMs = 1000;
 
 // Counts the paints the progress bar gets after a block's answer was taken
 // and before the device has heard the next block's command. A paint there
@@ -55,7 +59,7 @@ protected:
         if (answered == 0 || m_bar->value() >= kMemorySize)
             return false;
         ++paintsWhileBlocksRemained;
-        if (!heard(answered + 1, paints == 0 ? 300 : 0))
+        if (!heard(answered + 1, paints == 0 ? kHearingMs : 0))
             ++paints;
         return false;
     }
@@ -107,8 +111,9 @@ private:
 void TestProgressPaints::initTestCase()
 {
     QVERIFY(TestStartup::prepare());
-    // The restore's wait for the restart; the answers come long before any time-out.
-    Clock::setSpeedupForTests(10);
+    // The restore's wait for the restart in 0.2 s; the answers have the
+    // exchange's two seconds.
+    Clock::setSpeedupForTests(100, 1);
     Window1::instance()->show();
     QVERIFY(QTest::qWaitForWindowExposed(Window1::instance()));
 }

@@ -1,4 +1,5 @@
 #include "AttachQ9.h"
+#include "ClockSpeed.h"
 #include "TestStartup.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
@@ -99,8 +100,9 @@ void TestDeviceCheck::initTestCase()
     Beep::setObserverForTests([this] { ++m_beeps; });
     for (QLabel* l : availableLabels())
         m_availableAtStart << l->text();
-    // A silent probe waits a second per rate; the device answers within a millisecond.
-    Clock::setSpeedupForTests(8);
+    // A silent probe waits a second per rate, half a second sped up; the
+    // device answers within a millisecond when it gets a core.
+    Clock::setSpeedupForTests(8, ClockSpeed::kLimits);
 }
 
 void TestDeviceCheck::init()

@@ -49,7 +49,7 @@ Q_DECLARE_METATYPE(Device)
 class TestReadingCallers : public QObject, public LoadFixture {
     Q_OBJECT
 private slots:
-    void initTestCase() { prepare(40); }
+    void initTestCase() { prepare(); }
     void init()
     {
         startWithMcuOnly(kFileRevision);

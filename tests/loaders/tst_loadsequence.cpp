@@ -60,7 +60,7 @@ QStringList loadCommands(const QByteArray& wire)
 class TestLoadSequence : public QObject, public LoadFixture {
     Q_OBJECT
 private slots:
-    void initTestCase() { prepare(40); }
+    void initTestCase() { prepare(); }
     void init()
     {
         start();

@@ -43,7 +43,7 @@ QByteArray changedFileData(quint32 seed = 11)
 class TestMcuLoad : public QObject, public LoadFixture {
     Q_OBJECT
 private slots:
-    void initTestCase() { prepare(40); }
+    void initTestCase() { prepare(); }
     void init() { startWithMcuOnly(kFileRevision); }
     void cleanup() { stop(); }
 
@@ -144,6 +144,13 @@ void TestMcuLoad::blockThatNeverGetsThroughEndsTheLoad()
     const QByteArray data = pattern(4 * 128, 5);
     writeFile(kFile, hexFile(kMcuStart, data));
     neverAccepting(2, silent);
+    // A silent device's sends of block 2, and the read-back of a device
+    // left in its boot loader, time out quickly: nothing answers them.
+    const ClockSpeed::LimitsWhile unanswered(
+        [this, silent, readBack = readingABootLoader()]() mutable {
+            return (silent && blocks(LoadTarget::Mcu).size() > 2) || readBack();
+        },
+        ClockSpeed::kUnansweredLimits);
     LoadWindowWatcher watcher;
     sendAll();
 
@@ -536,6 +543,8 @@ void TestMcuLoad::deadDeviceDoesNotCompleteAReloadOfItsOwnRevision()
     // stays in its boot loader and answers no revision query.
     writeFile("q9m0136.hex", hexFile(kMcuStart, pattern(128, 12)));
     setUpLoader([](LoaderProtocol& l) { l.setStaysInBootLoader(true); });
+    // The read-back of a device left in its boot loader times out quickly.
+    const ClockSpeed::LimitsWhile unanswered(readingABootLoader(), ClockSpeed::kUnansweredLimits);
     LoadWindowWatcher watcher;
     sendAll();
 
@@ -567,6 +576,8 @@ void TestMcuLoad::handshakeFailures()
     writeFile(kFile, hexFile(kMcuStart, pattern(128, 13)));
     sim().setProbeAnswer(Mode::BootLoader, probeAnswer);
     setUpLoader([echoes](LoaderProtocol& l) { l.setEchoesDownload(echoes); });
+    // The read-back of a device left in its boot loader times out quickly.
+    const ClockSpeed::LimitsWhile unanswered(readingABootLoader(), ClockSpeed::kUnansweredLimits);
     LoadWindowWatcher watcher;
     sendAll();
 
@@ -629,15 +640,15 @@ void TestMcuLoad::loadAtTheSensedRate()
     QFETCH(int, rate);
     QFETCH(int, bootLoaderRate);
     QFETCH(bool, completes);
-    // Sped up less than the other tests: the block wait (2.5 s) must still
-    // cover a block and its answer at 9600, 140 ms on the line.
-    Clock::setSpeedupForTests(10);
-    const auto usualSpeed = qScopeGuard([] { Clock::setSpeedupForTests(40); });
+    // The block wait (2.5 s, sped up 1.25 s) covers a block and its answer
+    // at 9600, 140 ms on the line.
     sim().setRate(rate);
     sim().setBootLoaderRate(bootLoaderRate);
     sim().setLinePacing(true);
     const QByteArray data = pattern(8 * 128, 15);
     writeFile(kFile, hexFile(kMcuStart, data));
+    // The read-back of a device left in its boot loader times out quickly.
+    const ClockSpeed::LimitsWhile unanswered(readingABootLoader(), ClockSpeed::kUnansweredLimits);
     LoadWindowWatcher watcher;
     sendAll();
 
@@ -701,6 +712,8 @@ void TestMcuLoad::unplugDuringTheLoadEndsItWithoutAFinalBlock()
     sim().unplugOnReceiving(unplugAtBlock < 0 ? QByteArray("#LDM;") : cutOff);
     Globals::m_Verbose = true;
     LoadWindowWatcher watcher;
+    // The sends after the unplug time out quickly.
+    const ClockSpeed::LimitsWhile unplugged([this] { return sim().unpluggedItself(); }, ClockSpeed::kUnansweredLimits);
     QElapsedTimer realTime;
     realTime.start();
     press(w()->SendQ9Button);

@@ -58,7 +58,7 @@ QByteArray fpgaBlock(int number, const QByteArray& file)
 class TestSvgaFpgaLoad : public QObject, public LoadFixture {
     Q_OBJECT
 private slots:
-    void initTestCase() { prepare(40); }
+    void initTestCase() { prepare(); }
     void init()
     {
         start();
@@ -111,17 +111,12 @@ private:
         AdapterDelivery::addColumns();
         AdapterDelivery::addRows(6);
     }
-    // The answers handed over as the row says, for the whole test; slowed
-    // down from the usual speed-up when they come late.
-    [[nodiscard]] auto deliverAsTheRowSays()
+    // The answers handed over as the row says, for the whole test.
+    void deliverAsTheRowSays()
     {
         QFETCH(int, byteGapMs);
         QFETCH(int, tickMs);
         AdapterDelivery::apply(sim(), byteGapMs, tickMs);
-        const double usual = Clock::speedup();
-        if (byteGapMs > 0 || tickMs > 0)
-            Clock::setSpeedupForTests(AdapterDelivery::kSpeedup);
-        return qScopeGuard([usual] { Clock::setSpeedupForTests(usual); });
     }
     // Advanced mode with the items given checked, then "Send Checked Items To Q9".
     // beforePress runs after the version check, so it touches only the load.
@@ -151,7 +146,7 @@ private:
 
 void TestSvgaFpgaLoad::svgaFileArrivesByteForByte()
 {
-    const auto delivery = deliverAsTheRowSays();
+    deliverAsTheRowSays();
     const QByteArray data = svgaData(16, 1);
     // Records before the window are skipped; the first after it ends the data.
     const QByteArray hex = dataRecords(kSvgaStart - 32, pattern(32, 2)) + dataRecords(kSvgaStart, data)
@@ -209,6 +204,14 @@ void TestSvgaFpgaLoad::svgaBlockThatNeverGetsThroughStillResetsTheDevice()
     QFETCH(bool, silent);
     writeFile(kSvgaFile, hexFile(kSvgaStart, svgaData(3, 5)));
     neverAccepting(1, silent);
+    // A silent device's sends of block 1 time out quickly; the device
+    // answers again after its reset.
+    const ClockSpeed::LimitsWhile unanswered(
+        [this, silent] {
+            return silent && blocks(LoadTarget::Svga).size() > 1
+                && !loadWindowShows("Waiting 15 seconds for Q9 to leave passthru");
+        },
+        ClockSpeed::kUnansweredLimits);
     LoadWindowWatcher watcher;
     sendChecked({w()->SVGAcheck});
 
@@ -356,6 +359,11 @@ void TestSvgaFpgaLoad::svgaEntryFailures()
         l.setEraseAnswer(eraseAnswer);
         l.setEchoesDownload(echoes);
     });
+    // The silent syncs, and what follows the failed entry, time out
+    // quickly: the device answers none of it.
+    const ClockSpeed::LimitsWhile unanswered(
+        [&] { return (command == "U" && sim().receivedBytes().contains("U")) || loadWindowShows("SVGA programming failed."); },
+        ClockSpeed::kUnansweredLimits);
     LoadWindowWatcher watcher;
     // The device link's probes send "=" too: the fault starts with the load.
     sendChecked({w()->SVGAcheck}, [&] {
@@ -387,6 +395,10 @@ void TestSvgaFpgaLoad::svgaCancel()
     LoadWindowWatcher watcher;
     watcher.cancelWhen([this] { return blocks(LoadTarget::Svga).size() >= 2; });
     MessageBoxDriver driver([reply](QMessageBox* box) { answerWith(box, reply); });
+    // A load given up in the middle leaves the device taking whatever comes
+    // as block data: the time-outs after the cancel pass quickly.
+    const ClockSpeed::LimitsWhile unanswered([&] { return reply == "Yes" && watcher.cancelPressed(); },
+                                             ClockSpeed::kUnansweredLimits);
     sendChecked({w()->SVGAcheck});
 
     QVERIFY(watcher.cancelPressed());
@@ -412,7 +424,7 @@ void TestSvgaFpgaLoad::svgaCancel()
 
 void TestSvgaFpgaLoad::everyFpgaImageArrivesByteForByte()
 {
-    const auto delivery = deliverAsTheRowSays();
+    deliverAsTheRowSays();
     QList<QByteArray> images;
     writeFpgaFiles(5, images);
     LoadWindowWatcher watcher;
@@ -468,6 +480,14 @@ void TestSvgaFpgaLoad::fpgaBlockThatNeverGetsThroughFailsTheItem()
     QList<QByteArray> images;
     writeFpgaFiles(4, images);
     neverAccepting(1, silent);
+    // A silent device's sends of block 1, and everything after the wait for
+    // the pass-through, time out quickly: nothing answers them.
+    const ClockSpeed::LimitsWhile unanswered(
+        [this, silent] {
+            return (silent && blocks(LoadTarget::Fpga).size() > 1)
+                || loadWindowShows("Waiting 15 seconds for Q9 to leave passthru");
+        },
+        ClockSpeed::kUnansweredLimits);
     LoadWindowWatcher watcher;
     sendChecked({w()->FPGA2check, w()->FPGA3check});
 
@@ -501,6 +521,11 @@ void TestSvgaFpgaLoad::fpgaCancel()
     LoadWindowWatcher watcher;
     watcher.cancelWhen([this] { return blocks(LoadTarget::Fpga).size() >= 2; });
     MessageBoxDriver driver([reply](QMessageBox* box) { answerWith(box, reply); });
+    // A load given up in the middle leaves the device taking whatever comes
+    // as block data: nothing after the cancel gets an answer, and the
+    // time-outs pass quickly.
+    const ClockSpeed::LimitsWhile unanswered([&] { return reply == "Yes" && watcher.cancelPressed(); },
+                                             ClockSpeed::kUnansweredLimits);
     sendChecked({w()->FPGA0check, w()->FPGA1check});
 
     QVERIFY(watcher.cancelPressed());
@@ -743,6 +768,8 @@ void TestSvgaFpgaLoad::unplugDuringALoadEndsItWithoutAFinalBlock()
     const QByteArray finalBlock = svga ? svgaFinalBlock() : fpgaFinalBlock();
     Globals::m_Verbose = true;
     LoadWindowWatcher watcher;
+    // The sends after the unplug time out quickly.
+    const ClockSpeed::LimitsWhile unplugged([this] { return sim().unpluggedItself(); }, ClockSpeed::kUnansweredLimits);
     QElapsedTimer realTime;
     realTime.start();
     sendChecked(svga ? QList<QCheckBox*>{w()->SVGAcheck, w()->FPGA0check} : QList<QCheckBox*>{w()->FPGA0check, w()->FPGA1check},

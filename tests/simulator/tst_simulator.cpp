@@ -821,46 +821,66 @@ void TestSimulator::adapterHandsAnswersOverInPieces()
     QFETCH(int, maxReads);
     QFETCH(int, minMsBetweenReads);
     QFETCH(QByteArray, firstRead);
-    Q9Simulator simulator;
-    QVERIFY(simulator.start());
-    simulator.setReplyByteGap(byteGapMs);
-    simulator.setAdapterTick(tickMs);
-    simulator.setTickSplitsEveryAnswer(splitEveryAnswer);
-    const int rate = pacedRate ? pacedRate : 38400;
-    simulator.setRate(rate);
-    simulator.setLinePacing(pacedRate > 0);
-    Port port(simulator.slavePath());
-    QVERIFY(port.setRate(rate));
-
     const QByteArray answer = "#RVM01.36;";
-    QVERIFY(port.write("#RVM;"));
-    QByteArrayList reads;
-    QList<qint64> readAtMs;
-    QElapsedTimer clock;
-    clock.start();
-    qsizetype total = 0;
-    while (total < answer.size() && clock.elapsed() < kAnswerTimeoutMs) {
-        pollfd p{port.fd(), POLLIN, 0};
-        if (::poll(&p, 1, 5) <= 0)
-            continue;
-        char buffer[64];
-        const ssize_t n = ::read(port.fd(), buffer, sizeof buffer);
-        if (n > 0) {
+    const int rate = pacedRate ? pacedRate : 38400;
+    // A reader that gets no core for a while takes two pieces in one read.
+    // The pieces are counted in an exchange in which no read came more than
+    // kLateMs after the look at the line before it, so none was late by a
+    // byte gap (6 ms) or, next to a 16 ms adapter tick, by what would bring
+    // two reads closer than 10 ms.
+    constexpr double kLateMs = 6;
+    constexpr int kTries = 20;
+    for (int attempt = 1;; ++attempt) {
+        Q9Simulator simulator;
+        QVERIFY(simulator.start());
+        simulator.setReplyByteGap(byteGapMs);
+        simulator.setAdapterTick(tickMs);
+        simulator.setTickSplitsEveryAnswer(splitEveryAnswer);
+        simulator.setRate(rate);
+        simulator.setLinePacing(pacedRate > 0);
+        Port port(simulator.slavePath());
+        QVERIFY(port.setRate(rate));
+
+        QVERIFY(port.write("#RVM;"));
+        QByteArrayList reads;
+        QList<double> readAtMs;
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype total = 0;
+        double lookedAtMs = 0;
+        bool late = false;
+        while (total < answer.size() && clock.elapsed() < kAnswerTimeoutMs) {
+            pollfd p{port.fd(), POLLIN, 0};
+            char buffer[64];
+            const ssize_t n = ::poll(&p, 1, 1) > 0 ? ::read(port.fd(), buffer, sizeof buffer) : 0;
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            const double sinceLastLook = now - lookedAtMs;
+            lookedAtMs = now;
+            if (n <= 0)
+                continue;
+            late = late || sinceLastLook > kLateMs;
             reads << QByteArray(buffer, int(n));
-            readAtMs << clock.elapsed();
+            readAtMs << now;
             total += n;
         }
+        QCOMPARE(reads.join(), answer);
+        const QString seen = QString::fromLatin1(reads.join('|'));
+        // Late reads only merge pieces: never more reads than the pieces.
+        QVERIFY2(reads.size() <= maxReads, qPrintable(seen));
+        // Every byte kept its distance from the one before.
+        QVERIFY2(clock.elapsed() >= (answer.size() - 1) * byteGapMs * 9 / 10, qPrintable(seen));
+        QCOMPARE(simulator.sent(), answer);
+        if (late) {
+            QVERIFY2(attempt < kTries, qPrintable(QString("the reader was late in all %1 exchanges").arg(kTries)));
+            continue;
+        }
+        QVERIFY2(reads.size() >= minReads, qPrintable(seen));
+        if (!firstRead.isEmpty())
+            QCOMPARE(reads.first(), firstRead);
+        for (qsizetype i = 1; i < readAtMs.size(); ++i)
+            QVERIFY2(readAtMs[i] - readAtMs[i - 1] >= minMsBetweenReads, qPrintable(seen));
+        break;
     }
-    QCOMPARE(reads.join(), answer);
-    const QString seen = QString::fromLatin1(reads.join('|'));
-    QVERIFY2(reads.size() >= minReads && reads.size() <= maxReads, qPrintable(seen));
-    if (!firstRead.isEmpty())
-        QCOMPARE(reads.first(), firstRead);
-    for (qsizetype i = 1; i < readAtMs.size(); ++i)
-        QVERIFY2(readAtMs[i] - readAtMs[i - 1] >= minMsBetweenReads, qPrintable(seen));
-    // Every byte kept its distance from the one before.
-    QVERIFY2(clock.elapsed() >= (answer.size() - 1) * byteGapMs * 9 / 10, qPrintable(seen));
-    QCOMPARE(simulator.sent(), answer);
 }
 
 void TestSimulator::standaloneProgramServesItsPrintedPath_data()

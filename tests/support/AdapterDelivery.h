@@ -32,9 +32,4 @@ inline void apply(q9sim::Q9Simulator& sim, int byteGapMs, int tickMs)
     sim.setTickSplitsEveryAnswer(tickMs > 0);
 }
 
-// Slow answers must still fit the waits' limits, sped up: a ten-character
-// revision answer 6 ms apart the device link's second, a 76-character
-// configuration answer 1 ms apart its exchange's two seconds.
-inline constexpr double kSpeedup = 10;
-
 }

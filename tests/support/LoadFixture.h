@@ -5,6 +5,7 @@
 // that load firmware through the send buttons.
 
 #include "AttachQ9.h"
+#include "ClockSpeed.h"
 #include "FirmwareFiles.h"
 #include "LoadWindowWatcher.h"
 #include "ModalDriver.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 
 class LoadFixture {
@@ -35,11 +37,11 @@ public:
     using LoadTarget = q9sim::LoadTarget;
 
     // Once per test program, before anything else.
-    static void prepare(double speedup)
+    static void prepare()
     {
         QVERIFY(TestStartup::prepare());
         Window1::instance();
-        Clock::setSpeedupForTests(speedup);
+        Clock::setSpeedupForTests(ClockSpeed::kWaits, ClockSpeed::kLimits);
     }
 
     Window1* w() const { return Window1::instance(); }
@@ -84,12 +86,41 @@ public:
 
     void stop()
     {
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << "The status log showed:\n" + w()->StatusField->toPlainText();
         w()->Serial1->close();
         m_sim.reset();
         m_folder.reset();
         SerialPort::clearExtraPorts();
         Globals::m_Verbose = false;
         Globals::m_AdvancedMode = false;
+    }
+
+    // True from the moment the program reads the revisions of a device that
+    // stays in its boot loader: an MCU load has ended there, or the boot
+    // loader has heard a revision query. It gives no revision, so a test can let the
+    // reading's time-outs pass quickly (ClockSpeed::LimitsWhile): the outcome
+    // is the same whatever the boot loader answers.
+    std::function<bool()> readingABootLoader()
+    {
+        return [this, from = qsizetype(0), reading = false]() mutable {
+            if (reading)
+                return true;
+            const QByteArray wire = m_sim->receivedBytes();
+            if (m_sim->mode() != Mode::BootLoader) {
+                from = wire.size();
+                return false;
+            }
+            reading = wire.indexOf("#RVM;", from) >= 0 || loadWindowShows("Waiting 20 seconds for reset to complete");
+            return reading;
+        };
+    }
+
+    // The open load window's log holds the line.
+    static bool loadWindowShows(const QString& line)
+    {
+        const LoadWindow* load = LoadWindow::existing();
+        return load && load->ActivityLog->toPlainText().contains(line);
     }
 
     QString folder() const { return m_folder->path() + '/'; }

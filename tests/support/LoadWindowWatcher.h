@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -25,6 +26,12 @@ public:
         // Every pass of any event loop: the window is found before its load starts.
         connect(&m_timer, &QTimer::timeout, this, &LoadWindowWatcher::look);
         m_timer.start(0);
+    }
+    // A failed check says why: what the load showed.
+    ~LoadWindowWatcher() override
+    {
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << "The load windows showed:\n" + lines().join(u'\n');
     }
 
     // Called while the load runs; the first time it returns true "Cancel" is pressed.

@@ -1,3 +1,4 @@
+#include "ClockSpeed.h"
 #include "TestStartup.h"
 #include "LineMarker.h"
 #include "ModalDriver.h"
@@ -112,8 +113,9 @@ private:
 void TestProgramStartup::initTestCase()
 {
     Beep::setObserverForTests([this] { ++m_beeps; });
-    // The device check waits a second for each silent rate.
-    Clock::setSpeedupForTests(8);
+    // The device check waits a second for each silent rate, half a second
+    // sped up; a device that answers has that much real time.
+    Clock::setSpeedupForTests(8, ClockSpeed::kLimits);
 }
 
 void TestProgramStartup::init()
