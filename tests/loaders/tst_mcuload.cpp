@@ -85,6 +85,18 @@ private:
         press(w()->SendQ9Button);
         QTRY_VERIFY(!LoadWindow::existing());
     }
+
+    // A file refused by its check: line, then the lines of a failed check,
+    // and nothing sent to the device.
+    void expectRefusedByItsCheck(const QStringList& shown, const QString& line)
+    {
+        QVERIFY2(containsInOrder(shown, {line, "Verification of Q9 firmware file \"" + kFile + "\" failed",
+                                         "Firmware file validation failed", "Q9 MCU programming failed",
+                                         "MCU firmware load failed"}),
+                 qPrintable(shown.join('\n')));
+        QVERIFY(!sim().receivedBytes().contains("#LDM;"));
+        QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+    }
 };
 
 void TestMcuLoad::fullWindowArrivesByteForByte()
@@ -314,12 +326,7 @@ void TestMcuLoad::recordsOutOfPlaceOfAnotherLengthOrWrittenTwiceAreRefused()
     sendAll();
 
     const QStringList shown = watcher.lines();
-    QVERIFY2(containsInOrder(shown, {line, "Verification of Q9 firmware file \"" + kFile + "\" failed",
-                                     "Firmware file validation failed", "Q9 MCU programming failed",
-                                     "MCU firmware load failed"}),
-             qPrintable(shown.join('\n')));
-    QVERIFY(!sim().receivedBytes().contains("#LDM;"));
-    QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+    expectRefusedByItsCheck(shown, line);
 }
 
 void TestMcuLoad::recordsInTheirPlacesAreSentAsWritten_data()
@@ -434,12 +441,9 @@ void TestMcuLoad::fileRefusedBeforeItsCheck()
 
     QVERIFY2(peak.bytes() < 128 << 20, qPrintable(QString::number(peak.bytes())));
     const QStringList shown = watcher.lines();
-    QVERIFY2(containsInOrder(shown, {line, "Verification of Q9 firmware file \"" + kFile + "\" failed",
-                                     "Firmware file validation failed", "Q9 MCU programming failed",
-                                     "MCU firmware load failed"}),
-             qPrintable(shown.join('\n')));
-    QVERIFY(!sim().receivedBytes().contains("#LDM;"));
-    QVERIFY(blocks(LoadTarget::Mcu).isEmpty());
+    expectRefusedByItsCheck(shown, line);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(watcher.leftOpen());
 }
 
