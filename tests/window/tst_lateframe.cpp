@@ -3,7 +3,8 @@
 // machine, and that refuses a place with the title bar above the screen by
 // moving the frame to the screen's corner, as fluxbox does. The test runs on
 // a virtual X server of its own with the stand-in window manager
-// (tests/support/late_frame_wm.cpp).
+// (tests/support/late_frame_wm.cpp), and once more under openbox, whose frame
+// differs between windows of fixed size and resizable ones as well.
 
 #include "ScreenPlace.h"
 #include "SettingsFile.h"
@@ -199,7 +200,9 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
 
 int main(int argc, char** argv)
 {
-    XDisplay::VirtualDisplay display(1280, 1024, QStringLiteral(Q9_LATE_FRAME_WM));
+    // Q9_TEST_WINDOW_MANAGER names a real one to run the same cases under.
+    const QString windowManager = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER", QStringLiteral(Q9_LATE_FRAME_WM));
+    XDisplay::VirtualDisplay display(1280, 1024, windowManager);
     if (!display.error().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(display.error()));
         return 1;
