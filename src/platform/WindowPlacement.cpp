@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace WindowPlacement {
 
@@ -62,26 +63,41 @@ QMargins expectedFrame(const QWidget* window, const QWidget* besideWindow)
     return own.isNull() ? ownFrame(besideWindow) : own;
 }
 
-// Puts window's content area at content, moved (and, with fit, shrunk) so
-// that its frame of margins lies inside the available area of its screen.
-// Gives the content area it ends with.
-QRect placeInside(QWidget* window, const QRect& content, const QMargins& margins, bool fit)
+// The frame's rectangle moved (and, with fit, shrunk within the window's
+// minimum size) so that it lies inside the available area of its screen.
+QRect insideScreen(const QWidget* window, QRect frame, const QMargins& margins, bool fit)
 {
-    QRect frame = content.marginsAdded(margins);
     const QRect area = availableAreaAt(frame.center());
     if (area.isNull())
-        return content;
+        return frame;
     if (fit)
-        frame.setSize(content.size()
+        frame.setSize(frame.size()
+                          .shrunkBy(margins)
                           .boundedTo(area.size().shrunkBy(margins))
                           .expandedTo(window->minimumSize())
                           .grownBy(margins));
     frame.moveTopLeft(insideArea(frame, area));
-    const QRect placed = frame.marginsRemoved(margins);
-    // A window already inside stays exactly where it was put.
-    if (placed != window->geometry())
-        window->setGeometry(placed);
-    return placed;
+    return frame;
+}
+
+// A shown window keeps its content area where it is put inside the frame it
+// has; one not shown yet has only its corner, where the window manager puts
+// its frame's corner. Gives the frame it was put in.
+QRect putFrame(QWidget* window, const QRect& frame, const QMargins& margins)
+{
+    if (window->isVisible()) {
+        const QRect content = frame.marginsRemoved(margins);
+        // A window already inside stays exactly where it was put.
+        if (content != window->geometry())
+            window->setGeometry(content);
+    } else {
+        const QSize size = frame.size().shrunkBy(margins);
+        if (size != window->size())
+            window->resize(size);
+        if (frame.topLeft() != window->pos())
+            window->move(frame.topLeft());
+    }
+    return frame;
 }
 
 // Watches a window until its own frame is known, then places the content
@@ -95,7 +111,9 @@ public:
         return watch && !watch->m_done ? watch : nullptr;
     }
 
-    static void watch(QWidget* window, const QRect& content, bool fit)
+    // With no content area given, the window is kept where the window
+    // manager put it.
+    static void watch(QWidget* window, const std::optional<QRect>& content, bool fit)
     {
         FrameWatch* existing = of(window);
         FrameWatch* watch = existing ? existing : new FrameWatch(window);
@@ -139,7 +157,8 @@ private:
             return;
         }
         finish();
-        placeInside(m_window, m_content, frame, m_fit);
+        const QRect content = m_content.value_or(m_window->windowHandle()->geometry());
+        putFrame(m_window, insideScreen(m_window, content.marginsAdded(frame), frame, m_fit), frame);
     }
 
     void finish()
@@ -151,21 +170,33 @@ private:
     }
 
     QWidget* m_window;
-    QRect m_content;
+    std::optional<QRect> m_content;
     bool m_fit = false;
     bool m_done = false;
     QElapsedTimer m_since;
     QTimer m_timer;
 };
 
-// Places window by the frame it is expected to get and, where its own frame
-// is not known yet, again by that frame once it is.
-void place(QWidget* window, const QRect& content, const QWidget* besideWindow, bool fit)
+// Places window's frame, measured as expected, inside the screen and,
+// where the window's own frame is not known yet, again by that frame once it
+// is: a shown window with the content area it was given, one not shown yet
+// where the window manager put it.
+void place(QWidget* window, const QRect& frame, const QMargins& margins, bool fit)
 {
     const bool framed = !ownFrame(window).isNull();
-    const QRect placed = placeInside(window, content, expectedFrame(window, besideWindow), fit);
+    const QRect placed = putFrame(window, insideScreen(window, frame, margins, fit), margins);
     if (!framed)
-        FrameWatch::watch(window, placed, fit);
+        FrameWatch::watch(window, window->isVisible() ? std::optional(placed.marginsRemoved(margins)) : std::nullopt,
+                          fit);
+}
+
+// Where a window's frame stands: a shown window's around its content area,
+// one not shown yet at its corner.
+QRect currentFrame(const QWidget* window, const QMargins& margins)
+{
+    if (window->isVisible())
+        return window->geometry().marginsAdded(margins);
+    return QRect(window->pos(), window->size().grownBy(margins));
 }
 
 }
@@ -180,9 +211,9 @@ void CentreOver(QWidget* window, const QWidget* parent)
     if (area.isNull())
         return;
     const QMargins margins = expectedFrame(window, parent);
-    QRect frame = window->geometry().marginsAdded(margins);
+    QRect frame = currentFrame(window, margins);
     frame.moveCenter(area.center());
-    place(window, frame.marginsRemoved(margins), parent, false);
+    place(window, frame, margins, false);
 }
 
 bool AwaitsFrame(const QWidget* window)
@@ -192,12 +223,14 @@ bool AwaitsFrame(const QWidget* window)
 
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 {
-    place(window, window->geometry(), besideWindow, false);
+    const QMargins margins = expectedFrame(window, besideWindow);
+    place(window, currentFrame(window, margins), margins, false);
 }
 
 void FitOnScreen(QWidget* window, const QWidget* besideWindow)
 {
-    place(window, window->geometry(), besideWindow, true);
+    const QMargins margins = expectedFrame(window, besideWindow);
+    place(window, currentFrame(window, margins), margins, true);
 }
 
 }
