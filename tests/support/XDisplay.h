@@ -114,11 +114,21 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         endWithTest(m_process);
-        m_process.start(program, {});
-        if (!m_process.waitForStarted(kStartLimitMs))
-            m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();
-        else if (!waitUntil(m_process, [&] { return hasWindowManager(display); }))
-            m_error = program + QStringLiteral(" did not take the display ") + display;
+        // One that ends at once, not reaching the server, gets another go.
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            m_process.start(program, {});
+            if (!m_process.waitForStarted(kStartLimitMs)) {
+                m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();
+                return;
+            }
+            if (waitUntil(m_process, [&] { return hasWindowManager(display); }))
+                return;
+            m_process.waitForFinished(kToolLimitMs);
+            QThread::msleep(100);
+        } while (m_process.state() == QProcess::NotRunning && clock.elapsed() < kStartLimitMs);
+        m_error = program + QStringLiteral(" did not take the display ") + display;
     }
     ~WindowManager() { stop(m_process); }
     WindowManager(const WindowManager&) = delete;
@@ -156,6 +166,11 @@ public:
             return;
         }
         m_name = QLatin1Char(':') + m_number.trimmed();
+        // The server may write its number before it serves its first client.
+        if (!waitUntil(m_server, [&] { return runTool(m_name, QStringLiteral("xprop"), {QStringLiteral("-root")}).has_value(); })) {
+            m_error = QStringLiteral("Xvfb on ") + m_name + QStringLiteral(" did not answer");
+            return;
+        }
         m_windowManager = std::make_unique<WindowManager>(m_name, windowManager);
         m_error = m_windowManager->error();
     }
