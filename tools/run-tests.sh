@@ -19,9 +19,10 @@ esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev curl python3-pyftpdlib)
 # Tests on a real display: a virtual X server (xvfb-run needs xauth, which xvfb
-# only recommends), xdotool and xwininfo to drive and measure the program, and
-# openbox to frame its windows as a desktop does.
-packages+=(xvfb xauth xdotool x11-utils openbox)
+# only recommends), xdotool and xwininfo to drive and measure the program,
+# openbox and fluxbox to frame its windows as a desktop does, and Xlib for the
+# stand-in window manager that frames them late.
+packages+=(xvfb xauth xdotool x11-utils openbox fluxbox libx11-dev)
 with_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done

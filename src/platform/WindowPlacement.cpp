@@ -1,17 +1,26 @@
 #include "platform/WindowPlacement.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPointer>
-#include <QWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace WindowPlacement {
 
 namespace {
+
+// The window system tells a window of its frame without an event of its own:
+// it is looked for at each of the window's events and a few times a second.
+constexpr int kFrameLookMs = 20;
+// A window manager frames a new window at once on an idle machine, within
+// seconds on a busy one; one that publishes no frame never will.
+constexpr int kFrameLimitMs = 15000;
 
 QRect availableAreaAt(const QPoint& point)
 {
@@ -30,56 +39,165 @@ QPoint insideArea(const QRect& frame, const QRect& area)
     return {left, top};
 }
 
-// The frame around a window's content area: the window's own once shown;
-// for one not shown yet, one like the shown window beside it, or none where
-// there is none to compare with.
-QMargins frameMargins(const QWidget* window, const QWidget* shownWindow)
+// A shown window's own frame, as the window manager last said; none before
+// it has framed the window.
+QMargins ownFrame(const QWidget* window)
 {
-    const QWidget* framed = window->isVisible() ? window : shownWindow;
-    if (!framed || !framed->isVisible())
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!window || !window->isVisible() || !handle)
         return {};
-    const QRect outer = framed->frameGeometry();
-    const QRect inner = framed->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
+    return handle->frameMargins();
 }
 
-QRect expectedFrame(const QWidget* window, const QWidget* shownWindow)
+// Where a shown window's frame stands by what is known of it.
+QRect frameOf(const QWidget* window)
 {
-    return window->geometry().marginsAdded(frameMargins(window, shownWindow));
+    return window->geometry().marginsAdded(ownFrame(window));
 }
 
-// Puts the frame's corner at framePlace. A window not shown yet is placed by
-// its content area, which is all it has.
-void placeFrame(QWidget* window, const QPoint& framePlace, const QMargins& margins)
+// The frame a window is measured with: its own once known; until then one
+// like that of the shown window beside it, or none.
+QMargins expectedFrame(const QWidget* window, const QWidget* besideWindow)
 {
-    if (window->isVisible())
-        window->move(framePlace);
-    else
-        window->setGeometry(QRect(framePlace + QPoint(margins.left(), margins.top()), window->size()));
+    const QMargins own = ownFrame(window);
+    return own.isNull() ? ownFrame(besideWindow) : own;
 }
 
-// Waits on a window for its first exposure, acts once and goes.
-class OnFirstExposure : public QObject {
+// The frame's rectangle moved (and, with fit, shrunk within the window's
+// minimum size) so that it lies inside the available area of its screen.
+QRect insideScreen(const QWidget* window, QRect frame, const QMargins& margins, bool fit)
+{
+    const QRect area = availableAreaAt(frame.center());
+    if (area.isNull())
+        return frame;
+    if (fit)
+        frame.setSize(frame.size()
+                          .shrunkBy(margins)
+                          .boundedTo(area.size().shrunkBy(margins))
+                          .expandedTo(window->minimumSize())
+                          .grownBy(margins));
+    frame.moveTopLeft(insideArea(frame, area));
+    return frame;
+}
+
+// A shown window keeps its content area where it is put inside the frame it
+// has; one not shown yet has only its corner, where the window manager puts
+// its frame's corner. Gives the frame it was put in.
+QRect putFrame(QWidget* window, const QRect& frame, const QMargins& margins)
+{
+    if (window->isVisible()) {
+        const QRect content = frame.marginsRemoved(margins);
+        // A window already inside stays exactly where it was put.
+        if (content != window->geometry())
+            window->setGeometry(content);
+    } else {
+        const QSize size = frame.size().shrunkBy(margins);
+        if (size != window->size())
+            window->resize(size);
+        if (frame.topLeft() != window->pos())
+            window->move(frame.topLeft());
+    }
+    return frame;
+}
+
+// Watches a window until its own frame is known, then places the content
+// area it was given inside the screen by that frame, once, and goes.
+class FrameWatch : public QObject {
+    Q_OBJECT
 public:
-    OnFirstExposure(QWidget* window) : QObject(window->windowHandle()), m_window(window)
+    static FrameWatch* of(const QWidget* window)
     {
-        window->windowHandle()->installEventFilter(this);
+        FrameWatch* watch = window->findChild<FrameWatch*>(QString(), Qt::FindDirectChildrenOnly);
+        return watch && !watch->m_done ? watch : nullptr;
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // With no content area given, the window is kept where the window
+    // manager put it.
+    static void watch(QWidget* window, const std::optional<QRect>& content, bool fit)
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            if (m_window)
-                KeepOnScreen(m_window, nullptr);
-            deleteLater();
+        FrameWatch* existing = of(window);
+        FrameWatch* watch = existing ? existing : new FrameWatch(window);
+        watch->m_content = content;
+        watch->m_fit = fit || (existing && existing->m_fit);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            look();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
-    QPointer<QWidget> m_window;
+    explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
+    {
+        m_since.start();
+        window->installEventFilter(this);
+        connect(&m_timer, &QTimer::timeout, this, &FrameWatch::look);
+        m_timer.start(kFrameLookMs);
+    }
+
+    void look()
+    {
+        if (m_done)
+            return;
+        const QMargins frame = ownFrame(m_window);
+        if (frame.isNull()) {
+            if (m_since.elapsed() > kFrameLimitMs)
+                finish();
+            return;
+        }
+        finish();
+        const QRect content = m_content.value_or(m_window->windowHandle()->geometry());
+        putFrame(m_window, insideScreen(m_window, content.marginsAdded(frame), frame, m_fit), frame);
+    }
+
+    void finish()
+    {
+        m_done = true;
+        m_timer.stop();
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    std::optional<QRect> m_content;
+    bool m_fit = false;
+    bool m_done = false;
+    QElapsedTimer m_since;
+    QTimer m_timer;
 };
+
+// Places window's frame, measured as expected, inside the screen and,
+// where the window's own frame is not known yet, again by that frame once it
+// is: a shown window with the content area it was given, one not shown yet
+// where the window manager put it.
+void place(QWidget* window, const QRect& frame, const QMargins& margins, bool fit)
+{
+    const bool framed = !ownFrame(window).isNull();
+    const QRect placed = putFrame(window, insideScreen(window, frame, margins, fit), margins);
+    if (!framed)
+        FrameWatch::watch(window, window->isVisible() ? std::optional(placed.marginsRemoved(margins)) : std::nullopt,
+                          fit);
+}
+
+// Where a window's frame stands: a shown window's around its content area,
+// one not shown yet at its corner.
+QRect currentFrame(const QWidget* window, const QMargins& margins)
+{
+    if (window->isVisible())
+        return window->geometry().marginsAdded(margins);
+    return QRect(window->pos(), window->size().grownBy(margins));
+}
 
 }
 
@@ -87,50 +205,34 @@ void CentreOver(QWidget* window, const QWidget* parent)
 {
     QRect area;
     if (parent)
-        area = parent->frameGeometry();
+        area = frameOf(parent);
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
     if (area.isNull())
         return;
-    QRect frame = expectedFrame(window, parent);
+    const QMargins margins = expectedFrame(window, parent);
+    QRect frame = currentFrame(window, margins);
     frame.moveCenter(area.center());
-    const QRect screenArea = availableAreaAt(area.center());
-    window->move(screenArea.isNull() ? frame.topLeft() : insideArea(frame, screenArea));
+    place(window, frame, margins, false);
+}
+
+bool AwaitsFrame(const QWidget* window)
+{
+    return FrameWatch::of(window) != nullptr;
 }
 
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 {
-    const QRect frame = expectedFrame(window, besideWindow);
-    const QRect area = availableAreaAt(frame.center());
-    if (area.isNull())
-        return;
-    // A window placed by its content area and already inside stays exactly
-    // where it was put.
-    const QPoint inside = insideArea(frame, area);
-    if (inside != frame.topLeft())
-        placeFrame(window, inside, frameMargins(window, besideWindow));
+    const QMargins margins = expectedFrame(window, besideWindow);
+    place(window, currentFrame(window, margins), margins, false);
 }
 
 void FitOnScreen(QWidget* window, const QWidget* besideWindow)
 {
-    const QMargins margins = frameMargins(window, besideWindow);
-    const QRect area = availableAreaAt(expectedFrame(window, besideWindow).center());
-    if (area.isNull())
-        return;
-    const QSize room = area.size().shrunkBy(margins);
-    const QSize fitting = window->size().boundedTo(room).expandedTo(window->minimumSize());
-    if (fitting != window->size())
-        window->resize(fitting);
-    KeepOnScreen(window, besideWindow);
-}
-
-void KeepOnScreenOnceFramed(QWidget* window)
-{
-    QWindow* handle = window->windowHandle();
-    if (!handle || handle->isExposed())
-        KeepOnScreen(window, nullptr);
-    else
-        new OnFirstExposure(window);
+    const QMargins margins = expectedFrame(window, besideWindow);
+    place(window, currentFrame(window, margins), margins, true);
 }
 
 }
+
+#include "WindowPlacement.moc"

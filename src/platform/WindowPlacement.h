@@ -3,6 +3,16 @@
 class QWidget;
 
 // Where a window opens: centred over another window, or on the main screen.
+//
+// Every window is placed the same way: by its frame, measured with the frame
+// it is expected to get (its own once known, before that one like the shown
+// window's beside it). A window not shown yet has only its corner, where the
+// window manager puts its frame's corner; a shown one keeps its content area
+// where it is put inside its frame. A window manager frames a window only
+// some time after it was shown, and the frame it gives may differ from the
+// expected one: once the window's own frame is known, the window is moved,
+// as little as it takes, so that this frame lies inside the available area
+// of its screen.
 namespace WindowPlacement {
 
 // Centres window over parent; with no parent, on the main screen's
@@ -12,7 +22,10 @@ void CentreOver(QWidget* window, const QWidget* parent);
 
 // Moves window, as little as it takes, so that its frame lies inside the
 // available area of its screen (its top-left corner first when it is larger).
-// A window not shown yet is measured with a frame like besideWindow's.
+// A window whose own frame is not known yet is measured with a frame like
+// besideWindow's (none without one) and measured again by its own frame
+// once that is known; a window manager's own correction of the place in
+// between is not taken over.
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow);
 
 // KeepOnScreen, after making the window no larger than the available area
@@ -20,9 +33,7 @@ void KeepOnScreen(QWidget* window, const QWidget* besideWindow);
 // freely, which would otherwise reach past a small screen.
 void FitOnScreen(QWidget* window, const QWidget* besideWindow);
 
-// KeepOnScreen for a shown window, once it is on the screen: a window
-// manager frames a new window only after it was shown, and its title bar
-// counts only from then on.
-void KeepOnScreenOnceFramed(QWidget* window);
+// Whether window is still to be placed by its own frame, once that is known.
+bool AwaitsFrame(const QWidget* window);
 
 }

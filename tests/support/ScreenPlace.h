@@ -18,21 +18,36 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 
 namespace ScreenPlace {
 
-// Inside area; a window larger than the area starts at its left or top edge,
-// so that its title bar can still be grabbed.
-inline bool onScreen(const QRect& frame, const QRect& area)
+// The smallest frame window can have, measured by its frame now: its size
+// for a window of fixed size, otherwise its minimum size (the one set, or
+// the one its layout needs) inside the same frame.
+inline QSize smallestFrame(const QWidget* window, const QRect& frame)
 {
-    const bool across = frame.width() > area.width() ? frame.left() == area.left()
-                                                     : frame.left() >= area.left() && frame.right() <= area.right();
-    const bool down = frame.height() > area.height() ? frame.top() == area.top()
-                                                     : frame.top() >= area.top() && frame.bottom() <= area.bottom();
+    const QSize border = frame.size() - window->size();
+    QSize smallest = window->minimumSize();
+    if (smallest.isNull())
+        smallest = window->minimumSizeHint().expandedTo(QSize(0, 0));
+    return smallest + border;
+}
+
+// Inside area. Only a window that cannot be made small enough to fit may
+// reach past it, and then it starts at the area's left or top edge, so that
+// its title bar can still be grabbed.
+inline bool onScreen(const QRect& frame, const QRect& area, const QSize& smallest)
+{
+    const bool across = smallest.width() > area.width() ? frame.left() == area.left()
+                                                        : frame.left() >= area.left() && frame.right() <= area.right();
+    const bool down = smallest.height() > area.height() ? frame.top() == area.top()
+                                                        : frame.top() >= area.top() && frame.bottom() <= area.bottom();
     return across && down;
 }
 

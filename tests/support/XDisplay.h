@@ -1,9 +1,10 @@
 #pragma once
 
 // X displays for tests of what a user sees: a window manager on a display
-// (openbox, started only where none runs, and stopped again), and a virtual
-// X server of a given screen size on a free display number. Needs only Qt
-// Core, so that a test can set one up before its QApplication exists.
+// (openbox unless told otherwise, started only where none runs, and stopped
+// again), and a virtual X server of a given screen size on a free display
+// number. Needs only Qt Core, so that a test can set one up before its
+// QApplication exists.
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,9 +21,13 @@
 
 namespace XDisplay {
 
-// A display server or a window manager starts in well under a second.
-constexpr int kStartLimitMs = 10000;
+// A display server or a window manager starts in well under a second on an
+// idle machine; on a busy one it can take many times that.
+constexpr int kStartLimitMs = 60000;
 constexpr int kToolLimitMs = 5000;
+
+// The window manager of the tests unless one is named.
+inline const QString kOpenbox = QStringLiteral("openbox");
 
 // One short X tool on display, bounded; its standard output, or nothing
 // when it failed or hung. A tool that succeeds may print nothing at all.
@@ -43,12 +48,23 @@ inline std::optional<QString> runTool(const QString& display, const QString& too
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// A window manager announces itself on the root window.
-inline bool hasWindowManager(const QString& display)
+// The window named by _NET_SUPPORTING_WM_CHECK on window ("-root" for the
+// root window), or nothing.
+inline QString supportingWindow(const QString& display, const QStringList& window)
 {
     const std::optional<QString> property =
-        runTool(display, QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-    return property && property->contains(QStringLiteral("window id"));
+        runTool(display, QStringLiteral("xprop"), window + QStringList{QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    const qsizetype id = property ? property->indexOf(QStringLiteral("window id # ")) : -1;
+    return id < 0 ? QString() : property->mid(id + 12).trimmed();
+}
+
+// A running window manager names a window of its own on the root window,
+// and that window names itself: a name left behind by one that ended points
+// to a window that is gone.
+inline bool hasWindowManager(const QString& display)
+{
+    const QString check = supportingWindow(display, {QStringLiteral("-root")});
+    return !check.isEmpty() && supportingWindow(display, {QStringLiteral("-id"), check}) == check;
 }
 
 // Polls until ready() holds or the process ends, within kStartLimitMs.
@@ -83,11 +99,12 @@ inline void stop(QProcess& process)
     }
 }
 
-// openbox on a display for as long as this lives, unless a window manager
-// already ran there. error() says why there is none.
+// A window manager (program, openbox by default) on a display for as long
+// as this lives, unless one already ran there. error() says why there is
+// none.
 class WindowManager {
 public:
-    explicit WindowManager(const QString& display)
+    explicit WindowManager(const QString& display, const QString& program = kOpenbox)
     {
         if (hasWindowManager(display))
             return;
@@ -97,11 +114,21 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         endWithTest(m_process);
-        m_process.start(QStringLiteral("openbox"), {});
-        if (!m_process.waitForStarted(kStartLimitMs))
-            m_error = QStringLiteral("openbox did not start: ") + m_process.errorString();
-        else if (!waitUntil(m_process, [&] { return hasWindowManager(display); }))
-            m_error = QStringLiteral("openbox did not take the display ") + display;
+        // One that ends at once, not reaching the server, gets another go.
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            m_process.start(program, {});
+            if (!m_process.waitForStarted(kStartLimitMs)) {
+                m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();
+                return;
+            }
+            if (waitUntil(m_process, [&] { return hasWindowManager(display); }))
+                return;
+            m_process.waitForFinished(kToolLimitMs);
+            QThread::msleep(100);
+        } while (m_process.state() == QProcess::NotRunning && clock.elapsed() < kStartLimitMs);
+        m_error = program + QStringLiteral(" did not take the display ") + display;
     }
     ~WindowManager() { stop(m_process); }
     WindowManager(const WindowManager&) = delete;
@@ -118,7 +145,7 @@ private:
 // server chose itself, with a window manager on it. name() is ":N".
 class VirtualDisplay {
 public:
-    VirtualDisplay(int width, int height)
+    VirtualDisplay(int width, int height, const QString& windowManager = kOpenbox)
     {
         endWithTest(m_server);
         m_server.start(QStringLiteral("Xvfb"),
@@ -139,7 +166,12 @@ public:
             return;
         }
         m_name = QLatin1Char(':') + m_number.trimmed();
-        m_windowManager = std::make_unique<WindowManager>(m_name);
+        // The server may write its number before it serves its first client.
+        if (!waitUntil(m_server, [&] { return runTool(m_name, QStringLiteral("xprop"), {QStringLiteral("-root")}).has_value(); })) {
+            m_error = QStringLiteral("Xvfb on ") + m_name + QStringLiteral(" did not answer");
+            return;
+        }
+        m_windowManager = std::make_unique<WindowManager>(m_name, windowManager);
         m_error = m_windowManager->error();
     }
     ~VirtualDisplay()

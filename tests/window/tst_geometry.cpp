@@ -181,7 +181,8 @@ void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen()
     LicenseView* viewer = LicenseView::existing();
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
-    QVERIFY2(ScreenPlace::onScreen(viewer->frameGeometry(), area), qPrintable(ScreenPlace::placeText("viewer", viewer->frameGeometry(), area)));
+    const QRect frame = viewer->frameGeometry();
+    QVERIFY2(ScreenPlace::onScreen(frame, area, ScreenPlace::smallestFrame(viewer, frame)), qPrintable(ScreenPlace::placeText("viewer", viewer->frameGeometry(), area)));
 }
 
 void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen_data()
@@ -207,25 +208,29 @@ void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen()
     QTRY_COMPARE(w->pos(), place);
 
     QRect frame;
+    QSize smallest;
     if (window == "progress window") {
         ProgressWin* progress = ConfigProgress::Begin(QStringLiteral("Saving"), QStringLiteral("Save"));
         QVERIFY(QTest::qWaitForWindowExposed(progress));
         frame = progress->frameGeometry();
+        smallest = ScreenPlace::smallestFrame(progress, frame);
     } else if (window == "load window") {
         LoadWindow* load = LoadWindow::instance();
         load->Timer1->stop();   // its place only: no load starts
         load->show();
         QVERIFY(QTest::qWaitForWindowExposed(load));
         frame = load->frameGeometry();
+        smallest = ScreenPlace::smallestFrame(load, frame);
     } else {
-        ModalDriver driver(ModalDriver::Modal, [&frame](QWidget* editor) {
+        ModalDriver driver(ModalDriver::Modal, [&](QWidget* editor) {
             frame = editor->frameGeometry();
+            smallest = ScreenPlace::smallestFrame(editor, frame);
             editor->close();
         });
         w->EditMacrosButton_Action();
         QVERIFY(driver.acted());
     }
-    QVERIFY2(ScreenPlace::onScreen(frame, area), qPrintable(ScreenPlace::placeText(window, frame, area)));
+    QVERIFY2(ScreenPlace::onScreen(frame, area, smallest), qPrintable(ScreenPlace::placeText(window, frame, area)));
 }
 
 int main(int argc, char** argv)

@@ -1,7 +1,10 @@
 // The built q9utility itself on an X display: started and quit through its own
 // File > Quit three times with one settings folder, as a user would, under a
 // window manager. What is checked is what the X server shows and what the
-// settings file keeps.
+// settings file keeps. Under openbox it runs on the display it is given;
+// Q9_TEST_WINDOW_MANAGER names another one ("fluxbox", or "late_frame_wm" for
+// the stand-in that frames every window late), and the test then runs on a
+// virtual X server of its own with that one.
 
 #include "SettingsFile.h"
 #include "XDisplay.h"
@@ -9,8 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +119,53 @@ struct RunResult {
     QString savedHeight;
 };
 
+QString placeText(int run, const RunResult& result)
+{
+    const ScreenGeometry& w = result.onScreen;
+    QStringList extents;
+    for (int extent : result.frame)
+        extents << QString::number(extent);
+    return QStringLiteral("run %1: content %2,%3 %4x%5, frame %6")
+        .arg(run).arg(w.x).arg(w.y).arg(w.width).arg(w.height).arg(extents.join(u','));
+}
+
+// The whole frame, title bar included, is inside a screen of that size.
+bool frameOnScreen(const RunResult& result, const QSize& screen)
+{
+    const ScreenGeometry& w = result.onScreen;
+    const QList<int>& f = result.frame;
+    return f.size() == 4 && f[2] > 0 && w.x - f[0] >= 0 && w.y - f[2] >= 0 && w.x + w.width + f[1] <= screen.width()
+           && w.y + w.height + f[3] <= screen.height();
+}
+
+// A simulated Q9 (tools/q9sim) on a pseudo-terminal for as long as this
+// lives; it logs what it hears, so that a test can tell the program reached it.
+class SimulatedQ9 {
+public:
+    explicit SimulatedQ9(const QString& traceFile) : m_traceFile(traceFile)
+    {
+        XDisplay::endWithTest(m_process);
+        m_process.setStandardErrorFile(m_traceFile);
+        m_process.start(QStringLiteral(Q9SIM_PROGRAM), {QStringLiteral("--trace")});
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_path.endsWith(u'\n') && clock.elapsed() < kStartLimitMs && m_process.waitForReadyRead(100))
+            m_path += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        m_path = m_path.endsWith(u'\n') ? m_path.trimmed() : QString();
+    }
+    ~SimulatedQ9() { XDisplay::stop(m_process); }
+    SimulatedQ9(const SimulatedQ9&) = delete;
+    SimulatedQ9& operator=(const SimulatedQ9&) = delete;
+
+    const QString& path() const { return m_path; }
+    bool heardAnything() const { return QFileInfo(m_traceFile).size() > 0; }
+
+private:
+    QString m_traceFile;
+    QProcess m_process;
+    QString m_path;
+};
+
 } // namespace
 
 class ShippedProgramTest : public QObject {
@@ -124,6 +176,7 @@ class ShippedProgramTest : public QObject {
     QString settingsFile() const { return m_home.filePath(QStringLiteral("config/.Q9UtilPrefs")); }
 
     std::unique_ptr<XDisplay::WindowManager> m_windowManager;
+    std::unique_ptr<XDisplay::VirtualDisplay> m_ownDisplay;
 
     // Starts the program, waits for its main window to be on screen and
     // settled, lets beforeQuit act on it, quits it with Ctrl+Q in that window
@@ -190,6 +243,14 @@ class ShippedProgramTest : public QObject {
 private slots:
     void initTestCase()
     {
+        QString windowManager = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER");
+        if (windowManager == QStringLiteral("late_frame_wm"))
+            windowManager = QStringLiteral(Q9_LATE_FRAME_WM);
+        if (!windowManager.isEmpty()) {
+            m_ownDisplay = std::make_unique<XDisplay::VirtualDisplay>(1280, 1024, windowManager);
+            QVERIFY2(m_ownDisplay->error().isEmpty(), qPrintable(m_ownDisplay->error()));
+            qputenv("DISPLAY", m_ownDisplay->name().toLatin1());
+        }
         // These tests belong to the run on a display: without one they fail.
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "DISPLAY is not set: this test needs an X server");
         for (const QString tool : {QStringLiteral("xdotool"), QStringLiteral("xwininfo"), QStringLiteral("xprop")})
@@ -205,10 +266,16 @@ private slots:
         QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(kSavedLeft)}}));
     }
 
-    void cleanupTestCase() { m_windowManager.reset(); }
+    void cleanupTestCase()
+    {
+        m_windowManager.reset();
+        m_ownDisplay.reset();
+    }
 
     void windowKeepsItsSizeAndPlaceAcrossStarts()
     {
+        const QSize screen = screenSize();
+        QVERIFY2(screen.isValid(), "no size of the root window");
         QList<RunResult> runs;
         for (int run = 1; run <= 3; ++run) {
             RunResult result;
@@ -240,6 +307,43 @@ private slots:
             // The saved left edge is where the content area stands.
             QVERIFY2(QString::number(r.onScreen.x) == r.savedLeft,
                      qPrintable(which + QStringLiteral(": at x %1 on screen, winLEFT ").arg(r.onScreen.x) + r.savedLeft));
+            QVERIFY2(frameOnScreen(r, screen), qPrintable(placeText(i + 1, r) + QStringLiteral(": frame not inside the screen")));
+        }
+    }
+
+    // The Q9 answers on the saved port, and start-up's device check runs the
+    // events that come in meanwhile: a window manager's own correction of
+    // the first place must not become the left edge the window keeps.
+    void savedLeftEdgeHoldsWithTheQ9OnTheSavedPort()
+    {
+        // The program opens a typed port only when the saved port name is
+        // one of the machine's listed ones.
+        const QList<QSerialPortInfo> listed = QSerialPortInfo::availablePorts();
+        if (listed.isEmpty())
+            QSKIP("this machine lists no serial port, so a typed port is never opened at start-up");
+        SimulatedQ9 q9(m_home.filePath(QStringLiteral("q9sim-trace.txt")));
+        QVERIFY2(!q9.path().isEmpty(), "the simulated Q9 gave no port");
+        const QSize screen = screenSize();
+        QVERIFY2(screen.isValid(), "no size of the root window");
+        const int savedLeft = 300;
+        QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(savedLeft)},
+                                                     {QStringLiteral("winTOP"), QStringLiteral("0")},
+                                                     {QStringLiteral("PortName"), listed.first().portName()},
+                                                     {QStringLiteral("PortCheck"), QStringLiteral("true")},
+                                                     {QStringLiteral("PortField"), q9.path()}}));
+        for (int run = 1; run <= 2; ++run) {
+            RunResult result;
+            startAndQuit(run, result);
+            if (QTest::currentTestFailed())
+                return;
+            const QString which = placeText(run, result);
+            qInfo("%s; saved winLEFT %s winTOP %s", qPrintable(which), qPrintable(result.savedLeft),
+                  qPrintable(result.savedTop));
+            QVERIFY2(q9.heardAnything(), qPrintable(which + QStringLiteral(": the Q9 heard nothing")));
+            QVERIFY2(result.onScreen.x == savedLeft, qPrintable(which));
+            QVERIFY2(frameOnScreen(result, screen), qPrintable(which + QStringLiteral(": frame not inside the screen")));
+            QCOMPARE(result.savedLeft, QString::number(savedLeft));
+            QCOMPARE(result.savedTop, QString::number(result.onScreen.y));
         }
     }
 
@@ -272,21 +376,12 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             const ScreenGeometry& w = result.onScreen;
-            const QString which = QStringLiteral("run %1: content %2,%3 %4x%5, frame %6")
-                                      .arg(run).arg(w.x).arg(w.y).arg(w.width).arg(w.height)
-                                      .arg(QStringList{QString::number(result.frame.value(0)),
-                                                       QString::number(result.frame.value(1)),
-                                                       QString::number(result.frame.value(2)),
-                                                       QString::number(result.frame.value(3))}.join(u','));
+            const QString which = placeText(run, result);
             qInfo("%s; saved winLEFT %s winTOP %s", qPrintable(which), qPrintable(result.savedLeft),
                   qPrintable(result.savedTop));
-            QVERIFY2(result.frame.size() == 4 && result.frame[2] > 0, qPrintable(which + QStringLiteral(": no title bar")));
             QVERIFY2(w.x == left.x, qPrintable(which + QStringLiteral(": left edge moved from %1").arg(left.x)));
-            QVERIFY2(w.x - result.frame[0] >= 0 && w.y - result.frame[2] >= 0
-                         && w.x + w.width + result.frame[1] <= screen.width()
-                         && w.y + w.height + result.frame[3] <= screen.height(),
-                     qPrintable(which + QStringLiteral(": frame not inside the %1 x %2 screen")
-                                            .arg(screen.width()).arg(screen.height())));
+            QVERIFY2(frameOnScreen(result, screen), qPrintable(which + QStringLiteral(": frame not inside the %1 x %2 screen")
+                                                                   .arg(screen.width()).arg(screen.height())));
             // What is saved is what was on the screen, so the next start finds it again.
             QCOMPARE(result.savedLeft, QString::number(w.x));
             QCOMPARE(result.savedTop, QString::number(w.y));

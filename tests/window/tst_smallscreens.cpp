@@ -15,6 +15,7 @@
 #include "loaders/LoadWindow.h"
 #include "platform/Clock.h"
 #include "platform/HelpViewer.h"
+#include "platform/WindowPlacement.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/HelpEngine.h"
 #include "ui/dialogs/LicenseAgreement.h"
@@ -37,13 +38,14 @@ const char* const kScreens[] = {"1024x768", "800x600"};
 const int kRunLimitMs = 120000;
 const int kFrameLimitMs = 5000;
 
-// The window manager frames a window a moment after it is shown.
+// The window manager frames a window a moment after it is shown, and the
+// window is placed by that frame once it is known.
 bool waitForFrame(const QWidget* window)
 {
     return QTest::qWaitFor(
         [&] {
             return window->isVisible() && window->frameGeometry() != window->geometry() && window->windowHandle()
-                   && window->windowHandle()->isExposed();
+                   && window->windowHandle()->isExposed() && !WindowPlacement::AwaitsFrame(window);
         },
         kFrameLimitMs);
 }
@@ -98,6 +100,7 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
     // Each window opened as the program opens it, so that its own placing runs.
     QWidget* shown = nullptr;
     QRect frame;
+    QSize smallest;
     if (window == "main window") {
         shown = mainWindow();
     } else if (window == "load window") {
@@ -113,6 +116,7 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         ModalDriver driver(ModalDriver::Modal, [&](QWidget* editor) {
             framed = waitForFrame(editor);
             frame = editor->frameGeometry();
+            smallest = ScreenPlace::smallestFrame(editor, frame);
             editor->close();
         });
         mainWindow()->EditMacrosButton_Action();
@@ -139,9 +143,10 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
     if (shown) {
         QVERIFY2(waitForFrame(shown), qPrintable(window + QStringLiteral(" got no frame")));
         frame = shown->frameGeometry();
+        smallest = ScreenPlace::smallestFrame(shown, frame);
     }
     QVERIFY(frame.isValid());
-    QVERIFY2(ScreenPlace::onScreen(frame, m_area), qPrintable(ScreenPlace::placeText(window, frame, m_area)));
+    QVERIFY2(ScreenPlace::onScreen(frame, m_area, smallest), qPrintable(ScreenPlace::placeText(window, frame, m_area)));
 }
 
 // Without a screen named, runs a copy of itself on each screen in turn.

@@ -332,6 +332,7 @@ private:
     int topEdge() const;
     void setLeftEdge(int left);
     void setTopEdge(int top);
+    void setEdges(const QPoint& leftTop);
     int contentWidth() const;
     int contentHeight() const;
     void setContentWidth(int width);

@@ -38,9 +38,11 @@ int Window1::leftEdge() const { return geometry().left(); }
 
 int Window1::topEdge() const { return geometry().top(); }
 
-void Window1::setLeftEdge(int left) { setGeometry(QRect(QPoint(left, topEdge()), size())); }
+void Window1::setLeftEdge(int left) { setEdges(QPoint(left, topEdge())); }
 
-void Window1::setTopEdge(int top) { setGeometry(QRect(QPoint(leftEdge(), top), size())); }
+void Window1::setTopEdge(int top) { setEdges(QPoint(leftEdge(), top)); }
+
+void Window1::setEdges(const QPoint& leftTop) { setGeometry(QRect(leftTop, size())); }
 
 int Window1::contentWidth() const { return width(); }
 

@@ -93,6 +93,9 @@ void Window1::Event_Open()
     setContentWidth(int(EasyPrefs::GetPrefNumber(QStringLiteral("winWIDTH"), contentWidth())));
     setTopEdge(int(EasyPrefs::GetPrefNumber(QStringLiteral("winTOP"), topEdge())));
     setContentHeight(int(EasyPrefs::GetPrefNumber(QStringLiteral("winHEIGHT"), contentHeight())));
+    // Where the window ends: a window manager may move it meanwhile from a
+    // place that start-up changes anyway, and that move must not stay.
+    const QPoint startPlace(leftEdge(), designTop);
 
     if (EasyPrefs::GetPrefNumber(QStringLiteral("First"), 0) == 0) {
         hide();
@@ -107,15 +110,17 @@ void Window1::Event_Open()
         if (!m_Agree) {
             mStartup = false;
             m_startupFinished = true;
-            setTopEdge(designTop);
+            setEdges(startPlace);
             // The close step writes the settings (without "First"), then the program ends.
             close();
             Quit::Quit(0);
             return;
         }
     }
+    // Shown where start-up leaves it: a place asked for on the way there
+    // could reach the window manager after the one the window must keep.
+    setEdges(startPlace);
     show();
-    setTopEdge(designTop);
 
     const QDir home = QDir::home();
     if (!QDir::homePath().isEmpty() && home.exists()) {
@@ -168,10 +173,10 @@ void Window1::Event_Open()
 
     mStartup = false;
     m_startupFinished = true;
-    setTopEdge(designTop);
+    setEdges(startPlace);
     // The design top is that of the content area; a window manager's title
     // bar above it must still be on the screen to be grabbed.
-    WindowPlacement::KeepOnScreenOnceFramed(this);
+    WindowPlacement::KeepOnScreen(this, nullptr);
 }
 
 void Window1::killTimer_Action()

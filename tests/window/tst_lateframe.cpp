@@ -1,0 +1,221 @@
+// Windows placed under a window manager that frames them late, every time:
+// only after their first exposure, as a real one does now and then on a busy
+// machine, and that refuses a place with the title bar above the screen by
+// moving the frame to the screen's corner, as fluxbox does. The test runs on
+// a virtual X server of its own with the stand-in window manager
+// (tests/support/late_frame_wm.cpp), and once more under openbox, whose frame
+// differs between windows of fixed size and resizable ones as well.
+
+#include "ScreenPlace.h"
+#include "SettingsFile.h"
+#include "TestStartup.h"
+#include "XDisplay.h"
+
+#include "Q9Simulator.h"
+
+#include "app/App.h"
+#include "app/Globals.h"
+#include "platform/Clock.h"
+#include "platform/SerialPort.h"
+#include "platform/WindowPlacement.h"
+#include "ui/dialogs/AboutWindow.h"
+#include "ui/dialogs/LicenseView.h"
+#include "ui/main/Window1.h"
+
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <memory>
+
+using q9sim::Q9Simulator;
+
+namespace {
+
+// The window manager frames within a moment; a busy machine may take seconds.
+const int kPlaceLimitMs = 15000;
+
+// A window's frame as the window manager last told it; the content area
+// alone while it has not framed the window yet.
+QRect frameOnScreen(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->geometry().marginsAdded(handle->frameMargins()) : QRect();
+}
+
+// Framed, and placed by that frame.
+bool framed(const QWidget* window)
+{
+    return window->isVisible() && window->windowHandle() && !window->windowHandle()->frameMargins().isNull()
+           && !WindowPlacement::AwaitsFrame(window);
+}
+
+QRect contentOnScreen(const QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->geometry() : QRect();
+}
+
+QRect availableArea(const QWidget* window)
+{
+    return (window->screen() ? window->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+}
+
+// Framed, and its frame inside the screen as a user needs it.
+bool framedOnScreen(const QWidget* window)
+{
+    if (!framed(window))
+        return false;
+    const QRect frame = frameOnScreen(window);
+    return ScreenPlace::onScreen(frame, availableArea(window), ScreenPlace::smallestFrame(window, frame));
+}
+
+QString placeOf(const QString& name, const QWidget* window)
+{
+    return ScreenPlace::placeText(name + (framed(window) ? QString() : QStringLiteral(" (not framed)")),
+                                  frameOnScreen(window), availableArea(window));
+}
+
+QString savedValue(const QString& key)
+{
+    return SettingsFile::value(TestStartup::settingsPath(), key);
+}
+
+}
+
+class TestLateFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void mainWindowEndsWhereTheSettingsSay_data();
+    void mainWindowEndsWhereTheSettingsSay();
+    void licenceViewerOverAboutAtAnEdge_data();
+    void licenceViewerOverAboutAtAnEdge();
+};
+
+void TestLateFrame::initTestCase()
+{
+    Clock::setSpeedupForTests(8);
+}
+
+void TestLateFrame::cleanup()
+{
+    QVERIFY(ScreenPlace::closeOtherWindows());
+    if (Window1* w = Window1::existing())
+        w->close();
+    QTRY_VERIFY(!Window1::existing());
+    SerialPort::clearExtraPorts();
+}
+
+void TestLateFrame::mainWindowEndsWhereTheSettingsSay_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("q9");
+    // A top of 0 is what a start that lost its title bar once saved.
+    QTest::newRow("saved 300,0") << 300 << 0 << false;
+    QTest::newRow("saved 300,0, Q9 on the saved port") << 300 << 0 << true;
+    QTest::newRow("saved 200,150") << 200 << 150 << false;
+    QTest::newRow("saved 200,150, Q9 on the saved port") << 200 << 150 << true;
+}
+
+// The window opens with the saved left edge and its title bar on the screen,
+// and saves what is on the screen, however late the frame comes and whatever
+// the window manager made of the place meanwhile; the device check, which
+// runs pending events during start-up, changes nothing of it.
+void TestLateFrame::mainWindowEndsWhereTheSettingsSay()
+{
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(bool, q9);
+    Q9Simulator sim;
+    TestStartup::Settings settings = {{"winLEFT", QString::number(left)}, {"winTOP", QString::number(top)}};
+    if (q9) {
+        QVERIFY(sim.start());
+        SerialPort::addExtraPort(QStringLiteral("/dev/ttyQ9"), sim.slavePath());
+        settings.append(qMakePair(QStringLiteral("PortName"), QStringLiteral("/dev/ttyQ9")));
+    }
+    QVERIFY(TestStartup::prepare(settings));
+    App::instance()->Event_Open();
+    Window1* w = Window1::existing();
+    QVERIFY(w && w->isVisible());
+    if (q9)
+        QVERIFY2(!sim.receivedBytes().isEmpty(), "the start-up's device check did not reach the Q9");
+
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w) && contentOnScreen(w).left() == left; }, kPlaceLimitMs),
+             qPrintable(placeOf(QStringLiteral("main window"), w)
+                        + QStringLiteral(", content left %1, saved %2").arg(contentOnScreen(w).left()).arg(left)));
+    const QRect content = contentOnScreen(w);
+    w->close();
+    QTRY_VERIFY(!Window1::existing());
+    QCOMPARE(savedValue("winLEFT"), QString::number(left));
+    QCOMPARE(savedValue("winTOP"), QString::number(content.top()));
+}
+
+void TestLateFrame::licenceViewerOverAboutAtAnEdge_data()
+{
+    QTest::addColumn<QString>("edge");
+    for (const char* edge : {"left", "top", "right", "bottom"})
+        QTest::newRow(edge) << QString(edge);
+}
+
+// The viewer, larger than About and resizable (so with a frame of its own,
+// unlike About's), is centred over it and then kept inside the screen by the
+// frame it gets.
+void TestLateFrame::licenceViewerOverAboutAtAnEdge()
+{
+    QFETCH(QString, edge);
+    QVERIFY(TestStartup::prepare());
+    Window1::instance();
+    Globals::fileToDisplay.clear();
+
+    AboutWindow* about = AboutWindow::instance();
+    QVERIFY(QTest::qWaitFor([&] { return framed(about); }, kPlaceLimitMs));
+    const QRect area = availableArea(about);
+    const QMargins margins = about->windowHandle()->frameMargins();
+    QRect frame = frameOnScreen(about);
+    if (edge == "left")
+        frame.moveLeft(area.left());
+    else if (edge == "top")
+        frame.moveTop(area.top());
+    else if (edge == "right")
+        frame.moveRight(area.right());
+    else
+        frame.moveBottom(area.bottom());
+    about->setGeometry(frame.marginsRemoved(margins));
+    QVERIFY2(QTest::qWaitFor([&] { return frameOnScreen(about) == frame; }, kPlaceLimitMs),
+             qPrintable(placeOf(QStringLiteral("About"), about)));
+    about->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(about));
+
+    QTest::mouseClick(about->PushButton1, Qt::LeftButton);
+    LicenseView* viewer = LicenseView::existing();
+    QVERIFY(viewer && viewer->isVisible());
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(viewer); }, kPlaceLimitMs),
+             qPrintable(placeOf(QStringLiteral("licence viewer"), viewer)));
+}
+
+int main(int argc, char** argv)
+{
+    // Q9_TEST_WINDOW_MANAGER names a real one to run the same cases under.
+    const QString windowManager = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER", QStringLiteral(Q9_LATE_FRAME_WM));
+    XDisplay::VirtualDisplay display(1280, 1024, windowManager);
+    if (!display.error().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(display.error()));
+        return 1;
+    }
+    qputenv("DISPLAY", display.name().toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 0;
+    {
+        App app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        TestLateFrame test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+#include "tst_lateframe.moc"
