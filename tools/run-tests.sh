@@ -23,7 +23,9 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev curl 
 # openbox and fluxbox to frame its windows as a desktop does, and Xlib for the
 # stand-in window manager that frames them late.
 packages+=(xvfb xauth xdotool x11-utils openbox fluxbox libx11-dev)
-with_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+# -noreset: the server would reset whenever its last client leaves, and a
+# window manager a test starts just then would find no server.
+with_display() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

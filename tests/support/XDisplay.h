@@ -148,9 +148,12 @@ public:
     VirtualDisplay(int width, int height, const QString& windowManager = kOpenbox)
     {
         endWithTest(m_server);
+        // Without -noreset the server resets whenever its last client goes:
+        // a window manager connecting just as one of the tests' X tools
+        // leaves finds no server to talk to.
         m_server.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(width).arg(height)});
         if (!m_server.waitForStarted(kStartLimitMs)) {
             m_error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();

@@ -36,7 +36,9 @@ namespace {
 const char* const kScreenVariable = "Q9_TEST_SCREEN";
 const char* const kScreens[] = {"1024x768", "800x600"};
 const int kRunLimitMs = 120000;
-const int kFrameLimitMs = 5000;
+// Generous: a busy machine runs the window manager late; a window framed
+// sooner ends the wait at once.
+const int kFrameLimitMs = 30000;
 
 // The window manager frames a window a moment after it is shown, and the
 // window is placed by that frame once it is known.
