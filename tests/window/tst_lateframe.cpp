@@ -9,7 +9,7 @@
 #include "ScreenPlace.h"
 #include "SettingsFile.h"
 #include "TestStartup.h"
-#include "XDisplay.h"
+#include "OnVirtualDisplay.h"
 
 #include "Q9Simulator.h"
 
@@ -202,20 +202,6 @@ int main(int argc, char** argv)
 {
     // Q9_TEST_WINDOW_MANAGER names a real one to run the same cases under.
     const QString windowManager = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER", QStringLiteral(Q9_LATE_FRAME_WM));
-    XDisplay::VirtualDisplay display(1280, 1024, windowManager);
-    if (!display.error().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.error()));
-        return 1;
-    }
-    qputenv("DISPLAY", display.name().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        App app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        TestLateFrame test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return runOnVirtualDisplay<TestLateFrame>(argc, argv, 1280, 1024, windowManager);
 }
 #include "tst_lateframe.moc"

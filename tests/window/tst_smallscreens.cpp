@@ -6,7 +6,7 @@
 #include "ModalDriver.h"
 #include "ScreenPlace.h"
 #include "TestStartup.h"
-#include "XDisplay.h"
+#include "OnVirtualDisplay.h"
 
 #include "app/App.h"
 #include "app/Globals.h"
@@ -192,20 +192,6 @@ int main(int argc, char** argv)
     const QList<QByteArray> size = screen.split('x');
     if (size.size() != 2)
         return 2;
-    XDisplay::VirtualDisplay display(size[0].toInt(), size[1].toInt());
-    if (!display.error().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(display.error()));
-        return 1;
-    }
-    qputenv("DISPLAY", display.name().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    int result = 0;
-    {
-        App app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        TestSmallScreens test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return runOnVirtualDisplay<TestSmallScreens>(argc, argv, size[0].toInt(), size[1].toInt());
 }
 #include "tst_smallscreens.moc"
