@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev)
+packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev libxcb1-dev)
 # --no-install-recommends keeps the GTK theme out; it would swap in dialogs of its own.
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done

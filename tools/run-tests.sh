@@ -17,7 +17,7 @@ case "$which_trees" in
   *) echo "usage: bash tools/run-tests.sh [plain|sanitized]" >&2; exit 2 ;;
 esac
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev curl python3-pyftpdlib)
+packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev libxcb1-dev curl python3-pyftpdlib)
 # Tests on a real display: a virtual X server (xvfb-run needs xauth, which xvfb
 # only recommends), xdotool and xwininfo to drive and measure the program,
 # openbox and fluxbox to frame its windows as a desktop does, and Xlib for the

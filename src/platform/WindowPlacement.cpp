@@ -1,8 +1,13 @@
 #include "platform/WindowPlacement.h"
 
+#include "platform/FramingWindowManager.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -219,6 +224,57 @@ void CentreOver(QWidget* window, const QWidget* parent)
 bool AwaitsFrame(const QWidget* window)
 {
     return FrameWatch::of(window) != nullptr;
+}
+
+void FitOnScreenAt(QWidget* window, const QPoint& contentCorner)
+{
+    const QRect content(contentCorner, window->size());
+    const bool framed = !ownFrame(window).isNull();
+    // Moved now, a shown window with no frame yet would have its content
+    // area there, and its title bar could end above the screen.
+    if (window->isVisible() && !framed && FramingWindowManager::Runs()) {
+        FrameWatch::watch(window, content, true);
+        return;
+    }
+    const QMargins margins = expectedFrame(window, nullptr);
+    const QRect frame = putFrame(window, insideScreen(window, content.marginsAdded(margins), margins, true), margins);
+    if (!window->isVisible()) {
+        // A widget's own position goes out as that of its content area once
+        // its native window exists; its native window's frame position goes
+        // out as the frame's corner.
+        window->winId();
+        if (QWindow* handle = window->windowHandle())
+            handle->setFramePosition(frame.topLeft());
+    }
+    if (!framed)
+        FrameWatch::watch(window, content, true);
+}
+
+bool WaitUntilPlaced(QWidget* shown, int limitMs)
+{
+    const bool framing = FramingWindowManager::Runs();
+    // The events run meanwhile may close the window for good.
+    const QPointer<QWidget> window(shown);
+    const auto placed = [&] {
+        const QWindow* handle = window ? window->windowHandle() : nullptr;
+        return handle && window->isVisible() && handle && handle->isExposed()
+               && (!framing || (!handle->frameMargins().isNull() && !AwaitsFrame(window)));
+    };
+    QElapsedTimer since;
+    since.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (!window || placed() || since.elapsed() >= limitMs)
+            loop.quit();
+    });
+    if (!placed()) {
+        look.start(kFrameLookMs / 2);
+        loop.exec();
+    }
+    // The exposure's paint has reached the screen once its events have run.
+    QCoreApplication::processEvents();
+    return placed();
 }
 
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow)

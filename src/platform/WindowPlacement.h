@@ -1,5 +1,6 @@
 #pragma once
 
+class QPoint;
 class QWidget;
 
 // Where a window opens: centred over another window, or on the main screen.
@@ -33,7 +34,20 @@ void KeepOnScreen(QWidget* window, const QWidget* besideWindow);
 // freely, which would otherwise reach past a small screen.
 void FitOnScreen(QWidget* window, const QWidget* besideWindow);
 
+// FitOnScreen, with the window's content area first put at contentCorner.
+// A window not shown yet is put there by its frame's corner, measured with
+// no frame, so that a title bar above it is still on the screen when it is
+// first seen; once its own frame is known its content area goes to
+// contentCorner, as far as that frame lets it. A shown window whose frame
+// is not known yet stays where it is until then.
+void FitOnScreenAt(QWidget* window, const QPoint& contentCorner);
+
 // Whether window is still to be placed by its own frame, once that is known.
 bool AwaitsFrame(const QWidget* window);
+
+// Runs pending events until a shown window is exposed and painted and, where
+// a window manager frames windows, framed and placed by its frame; for at
+// most limitMs. False when the limit ran out first.
+bool WaitUntilPlaced(QWidget* window, int limitMs);
 
 }

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -110,6 +111,10 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize_data()
     QTest::newRow("saved 600 x 580") << "600" << "580";
     QTest::newRow("first run, design size") << QString() << QString();
     QTest::newRow("saved 700 x 620") << "700" << "620";
+    // A settings file from a larger monitor, or edited by hand: the window
+    // is no larger than the screen can show, and that is what is saved.
+    QTest::newRow("saved 5000 x 4000, larger than the screen") << "5000" << "4000";
+    QTest::newRow("saved 99999999 x 99999999") << "99999999" << "99999999";
 }
 
 void TestGeometry::startAndQuitKeepsTheMainWindowSize()
@@ -123,7 +128,7 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize()
     }
     QFETCH(QString, savedWidth);
     QFETCH(QString, savedHeight);
-    const QSize expected = savedWidth.isEmpty() ? QSize(600, 580) : QSize(savedWidth.toInt(), savedHeight.toInt());
+    const QSize saved = savedWidth.isEmpty() ? QSize(600, 580) : QSize(savedWidth.toInt(), savedHeight.toInt());
     TestStartup::Settings settings;
     if (!savedWidth.isEmpty())
         settings = {{"winWIDTH", savedWidth}, {"winHEIGHT", savedHeight}};
@@ -133,8 +138,15 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize()
         Window1* w = startProgram();
         QVERIFY(w && w->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        // What the user sees: the content area below the bar, and the bar over it.
-        QCOMPARE(w->centralWidget()->size(), expected);
+        // What the user sees: the content area below the bar, and the bar
+        // over it, inside the screen with the frame the window has.
+        const auto expectedSize = [&] {
+            const QMargins frame = w->windowHandle()->frameMargins();
+            const QSize room = availableArea(w).size().shrunkBy(frame) - QSize(0, w->menuBar()->height());
+            return saved.boundedTo(room);
+        };
+        QTRY_COMPARE(w->centralWidget()->size(), expectedSize());
+        const QSize expected = expectedSize();
         QCOMPARE(w->height(), expected.height() + w->menuBar()->height());
         w->close();
         QTRY_VERIFY(!Window1::existing());

@@ -7,108 +7,28 @@
 // virtual X server of its own with that one.
 
 #include "SettingsFile.h"
+#include "ShippedProgram.h"
 #include "XDisplay.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <functional>
 #include <memory>
-#include <optional>
+
+using namespace ShippedProgram;
 
 namespace {
 
 const int kDesignWidth = 600;
 const int kDesignContentHeight = 580;
 const int kSavedLeft = 137;
-// A start on an idle machine takes well under a second; a stalled start or
-// quit must end the test, not hang it.
-const int kStartLimitMs = 20000;
-const int kQuitLimitMs = 10000;
-
-// One short X tool on the test's own display.
-std::optional<QString> runTool(const QString& tool, const QStringList& arguments)
-{
-    return XDisplay::runTool(qEnvironmentVariable("DISPLAY"), tool, arguments);
-}
-
-struct ScreenGeometry {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool viewable = false;
-    bool operator==(const ScreenGeometry&) const = default;
-};
-
-bool readGeometry(const QString& windowId, ScreenGeometry& geometry)
-{
-    const std::optional<QString> info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
-    if (!info)
-        return false;
-    auto field = [&](const QString& label) {
-        const QRegularExpression line(QStringLiteral("^\\s*") + QRegularExpression::escape(label)
-                                          + QStringLiteral(":\\s*(-?\\d+)"),
-                                      QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(*info);
-        return match.hasMatch() ? match.captured(1).toInt() : -1;
-    };
-    geometry.x = field(QStringLiteral("Absolute upper-left X"));
-    geometry.y = field(QStringLiteral("Absolute upper-left Y"));
-    geometry.width = field(QStringLiteral("Width"));
-    geometry.height = field(QStringLiteral("Height"));
-    geometry.viewable = info->contains(QStringLiteral("Map State: IsViewable"));
-    return true;
-}
-
-// The window manager's frame around a window: left, right, top, bottom.
-QList<int> frameExtents(const QString& windowId)
-{
-    const QString property =
-        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")})
-            .value_or(QString());
-    QList<int> extents;
-    const QString values = property.section(QLatin1Char('='), 1);
-    for (const QString& value : values.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        extents.append(value.trimmed().toInt());
-    return extents.size() == 4 ? extents : QList<int>();
-}
-
-QSize screenSize()
-{
-    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")}).value_or(QString());
-    const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
-    const QRegularExpressionMatch match = size.match(info);
-    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
-}
-
-// Reads the window's place until two readings a moment apart agree, for at
-// most limitMs.
-bool settledGeometry(const QString& windowId, ScreenGeometry& geometry, qint64 limitMs)
-{
-    ScreenGeometry previous;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < limitMs) {
-        QThread::msleep(100);
-        ScreenGeometry now;
-        if (readGeometry(windowId, now) && now.viewable && now == previous) {
-            geometry = now;
-            return true;
-        }
-        previous = now;
-    }
-    return false;
-}
+// A normal start, sanitized build included, stays well under this.
+const qint64 kNormalStartKiB = 400 * 1024;
+// A window of ordinary size quits at once.
+const int kQuickQuitLimitMs = 5000;
 
 struct RunResult {
     ScreenGeometry onScreen;
@@ -132,39 +52,8 @@ QString placeText(int run, const RunResult& result)
 // The whole frame, title bar included, is inside a screen of that size.
 bool frameOnScreen(const RunResult& result, const QSize& screen)
 {
-    const ScreenGeometry& w = result.onScreen;
-    const QList<int>& f = result.frame;
-    return f.size() == 4 && f[2] > 0 && w.x - f[0] >= 0 && w.y - f[2] >= 0 && w.x + w.width + f[1] <= screen.width()
-           && w.y + w.height + f[3] <= screen.height();
+    return ShippedProgram::frameOnScreen(result.onScreen, result.frame, screen);
 }
-
-// A simulated Q9 (tools/q9sim) on a pseudo-terminal for as long as this
-// lives; it logs what it hears, so that a test can tell the program reached it.
-class SimulatedQ9 {
-public:
-    explicit SimulatedQ9(const QString& traceFile) : m_traceFile(traceFile)
-    {
-        XDisplay::endWithTest(m_process);
-        m_process.setStandardErrorFile(m_traceFile);
-        m_process.start(QStringLiteral(Q9SIM_PROGRAM), {QStringLiteral("--trace")});
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_path.endsWith(u'\n') && clock.elapsed() < kStartLimitMs && m_process.waitForReadyRead(100))
-            m_path += QString::fromLocal8Bit(m_process.readAllStandardOutput());
-        m_path = m_path.endsWith(u'\n') ? m_path.trimmed() : QString();
-    }
-    ~SimulatedQ9() { XDisplay::stop(m_process); }
-    SimulatedQ9(const SimulatedQ9&) = delete;
-    SimulatedQ9& operator=(const SimulatedQ9&) = delete;
-
-    const QString& path() const { return m_path; }
-    bool heardAnything() const { return QFileInfo(m_traceFile).size() > 0; }
-
-private:
-    QString m_traceFile;
-    QProcess m_process;
-    QString m_path;
-};
 
 } // namespace
 
@@ -181,58 +70,30 @@ class ShippedProgramTest : public QObject {
     // Starts the program, waits for its main window to be on screen and
     // settled, lets beforeQuit act on it, quits it with Ctrl+Q in that window
     // and reads what it saved.
-    void startAndQuit(int run, RunResult& result, const std::function<void(const QString&)>& beforeQuit = {})
+    using BeforeQuit = std::function<void(const QString& windowId, Program& program)>;
+    void startAndQuit(int run, RunResult& result, const BeforeQuit& beforeQuit = {}, int quitLimitMs = kQuitLimitMs)
     {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString());
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(Q9UTILITY_PROGRAM), {});
-        QVERIFY2(program.waitForStarted(kStartLimitMs), qPrintable(program.errorString()));
-        const QString pid = QString::number(program.processId());
+        Program program(m_home.path());
+        QVERIFY2(program.running(), qPrintable(program.errorString()));
 
-        // The main window is the program's visible window with its title; it
-        // counts as settled once two readings a moment apart agree.
-        QString windowId;
+        // The main window counts as settled once two readings a moment apart agree.
         QElapsedTimer clock;
         clock.start();
-        while (windowId.isEmpty() && clock.elapsed() < kStartLimitMs && program.state() == QProcess::Running) {
-            QThread::msleep(100);
-            const std::optional<QString> found = runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), pid, QStringLiteral("--name"), QStringLiteral("Q9 Utility")});
-            windowId = found ? found->section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
-        }
-        const bool settled = !windowId.isEmpty() && program.state() == QProcess::Running
+        const QString windowId = program.findMainWindow();
+        const bool settled = !windowId.isEmpty() && program.running()
                              && settledGeometry(windowId, result.onScreen, kStartLimitMs - clock.elapsed());
         QVERIFY2(settled, qPrintable(QStringLiteral("run %1: no settled main window within %2 ms (program %3)")
                                          .arg(run).arg(kStartLimitMs)
-                                         .arg(program.state() == QProcess::Running ? "running" : "ended")));
+                                         .arg(program.running() ? "running" : "ended")));
         result.frame = frameExtents(windowId);
         if (beforeQuit) {
-            beforeQuit(windowId);
-            if (QTest::currentTestFailed()) {
-                program.kill();
-                program.waitForFinished(kQuitLimitMs);
+            beforeQuit(windowId, program);
+            if (QTest::currentTestFailed())
                 return;
-            }
         }
 
-        // The keystroke goes to the window that has the focus, as the user's would.
-        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}));
-        QVERIFY(runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-        if (!program.waitForFinished(kQuitLimitMs)) {
-            program.kill();
-            program.waitForFinished(kQuitLimitMs);
-            QFAIL(qPrintable(QStringLiteral("run %1: the program did not quit on Ctrl+Q within %2 ms")
-                                 .arg(run).arg(kQuitLimitMs)));
-        }
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        const QString quit = program.quitWithCtrlQ(windowId, quitLimitMs);
+        QVERIFY2(quit.isEmpty(), qPrintable(QStringLiteral("run %1: ").arg(run) + quit));
 
         result.savedLeft = SettingsFile::value(settingsFile(), QStringLiteral("winLEFT"));
         result.savedTop = SettingsFile::value(settingsFile(), QStringLiteral("winTOP"));
@@ -347,6 +208,55 @@ private slots:
         }
     }
 
+    void savedGeometryTheScreenCannotHold_data()
+    {
+        // winLEFT, winTOP, winWIDTH, winHEIGHT as a settings file may hold them.
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("5000 x 4000 at 100,100, from a larger monitor") << QStringList{"100", "100", "5000", "4000"};
+        QTest::newRow("99999999 in all four") << QStringList{"99999999", "99999999", "99999999", "99999999"};
+        QTest::newRow("-2000,-2000") << QStringList{"-2000", "-2000", "600", "580"};
+    }
+
+    // A settings file written on a larger monitor or edited by hand: the
+    // window opens inside the screen at a size it can hold, takes no more
+    // memory than a normal start, quits at once and saves what it showed,
+    // so that the next start is normal as well.
+    void savedGeometryTheScreenCannotHold()
+    {
+        QFETCH(QStringList, saved);
+        const QSize screen = screenSize();
+        QVERIFY2(screen.isValid(), "no size of the root window");
+        QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), saved[0]},
+                                                     {QStringLiteral("winTOP"), saved[1]},
+                                                     {QStringLiteral("winWIDTH"), saved[2]},
+                                                     {QStringLiteral("winHEIGHT"), saved[3]}}));
+        for (int run = 1; run <= 2; ++run) {
+            RunResult result;
+            qint64 peakKiB = -1;
+            startAndQuit(
+                run, result, [&](const QString&, Program& program) { peakKiB = program.peakResidentKiB(); },
+                kQuickQuitLimitMs);
+            if (QTest::currentTestFailed())
+                return;
+            const QString which = placeText(run, result);
+            qInfo("%s; peak resident %lld KiB; saved %s,%s %sx%s", qPrintable(which), peakKiB,
+                  qPrintable(result.savedLeft), qPrintable(result.savedTop), qPrintable(result.savedWidth),
+                  qPrintable(result.savedHeight));
+            QVERIFY2(frameOnScreen(result, screen), qPrintable(which + QStringLiteral(": frame not inside the %1 x %2 screen")
+                                                                   .arg(screen.width()).arg(screen.height())));
+            QVERIFY2(peakKiB > 0 && peakKiB < kNormalStartKiB,
+                     qPrintable(which + QStringLiteral(": peak resident memory %1 KiB").arg(peakKiB)));
+            // What is saved is the window as it was on the screen.
+            const ScreenGeometry& w = result.onScreen;
+            QCOMPARE(result.savedLeft, QString::number(w.x));
+            QCOMPARE(result.savedTop, QString::number(w.y));
+            QCOMPARE(result.savedWidth, QString::number(w.width));
+            const int menuBarHeight = w.height - result.savedHeight.toInt();
+            QVERIFY2(menuBarHeight > 0 && menuBarHeight < 100,
+                     qPrintable(which + QStringLiteral(": saved winHEIGHT ") + result.savedHeight));
+        }
+    }
+
     // The user drags the window elsewhere: it reopens with its left edge
     // where it was left, and with its whole frame on the screen.
     void movedWindowReopensWithItsFrameOnScreen()
@@ -357,7 +267,7 @@ private slots:
 
         RunResult moved;
         ScreenGeometry left;
-        startAndQuit(1, moved, [&](const QString& windowId) {
+        startAndQuit(1, moved, [&](const QString& windowId, Program&) {
             QVERIFY(runTool(QStringLiteral("xdotool"),
                             {QStringLiteral("windowmove"), QStringLiteral("--sync"), windowId, QStringLiteral("200"),
                              QStringLiteral("150")}));

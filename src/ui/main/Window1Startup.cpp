@@ -27,12 +27,26 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 const QString kPrefFileName = QStringLiteral(".Q9UtilPrefs");
 const QString kAgreementFile = QStringLiteral("License.rtf");
 constexpr int kOffScreenTop = 10000;
 constexpr int kPushButtonHeight = 25;
 constexpr int kKillDelayMs = 250;
+// A window manager frames a new window at once on an idle machine; start-up
+// goes on without the frame after this.
+constexpr int kPlaceLimitMs = 2000;
+// Far beyond any screen, and small enough that sums of edges and sizes stay
+// in range; the window is fitted to its screen anyway.
+constexpr qint64 kGeometryBound = QWIDGETSIZE_MAX;
+
+// A saved edge or size, bounded: a settings file may hold any number.
+int savedGeometry(const QString& key, int current)
+{
+    return int(std::clamp(EasyPrefs::GetPrefNumber(key, current), -kGeometryBound, kGeometryBound));
+}
 
 // Makes the folder name inside parent when it is missing.
 QDir ensureFolder(const QDir& parent, const QString& name)
@@ -89,10 +103,10 @@ void Window1::Event_Open()
         CommandMacroButton(i)->setText(mCommandMacroButtonText[i]);
 
     const int designTop = topEdge();
-    setLeftEdge(int(EasyPrefs::GetPrefNumber(QStringLiteral("winLEFT"), leftEdge())));
-    setContentWidth(int(EasyPrefs::GetPrefNumber(QStringLiteral("winWIDTH"), contentWidth())));
-    setTopEdge(int(EasyPrefs::GetPrefNumber(QStringLiteral("winTOP"), topEdge())));
-    setContentHeight(int(EasyPrefs::GetPrefNumber(QStringLiteral("winHEIGHT"), contentHeight())));
+    setLeftEdge(savedGeometry(QStringLiteral("winLEFT"), leftEdge()));
+    setContentWidth(savedGeometry(QStringLiteral("winWIDTH"), contentWidth()));
+    setTopEdge(savedGeometry(QStringLiteral("winTOP"), topEdge()));
+    setContentHeight(savedGeometry(QStringLiteral("winHEIGHT"), contentHeight()));
     // Where the window ends: a window manager may move it meanwhile from a
     // place that start-up changes anyway, and that move must not stay.
     const QPoint startPlace(leftEdge(), designTop);
@@ -117,10 +131,14 @@ void Window1::Event_Open()
             return;
         }
     }
-    // Shown where start-up leaves it: a place asked for on the way there
-    // could reach the window manager after the one the window must keep.
-    setEdges(startPlace);
+    // Shown where start-up leaves it, by its frame's corner and no larger
+    // than the screen, so that its title bar is on the screen from the start
+    // (a settings file from a larger screen must not put it out of reach).
+    // The device check below sleeps the thread: the window must be framed
+    // and drawn before it, or it stays black and where it was first put.
+    WindowPlacement::FitOnScreenAt(this, startPlace);
     show();
+    WindowPlacement::WaitUntilPlaced(this, Clock::LimitMs(kPlaceLimitMs));
 
     const QDir home = QDir::home();
     if (!QDir::homePath().isEmpty() && home.exists()) {
@@ -173,10 +191,11 @@ void Window1::Event_Open()
 
     mStartup = false;
     m_startupFinished = true;
-    setEdges(startPlace);
-    // The design top is that of the content area; a window manager's title
-    // bar above it must still be on the screen to be grabbed.
-    WindowPlacement::KeepOnScreen(this, nullptr);
+    // Back to the design top, with the left edge where it is now: the saved
+    // one, or where the user moved the window meanwhile. The design top is
+    // that of the content area; a title bar above it must still be on the
+    // screen to be grabbed.
+    WindowPlacement::FitOnScreenAt(this, QPoint(leftEdge(), designTop));
 }
 
 void Window1::killTimer_Action()

@@ -1,0 +1,277 @@
+#pragma once
+
+// The built q9utility on the X display of the test (DISPLAY), as a user
+// starts it: with a home and settings folder of the test's own, found on the
+// screen by its title, measured with the X tools and quit with Ctrl+Q in its
+// window. Also a simulated Q9 (tools/q9sim) and a silent line for it to
+// talk to. Needs only Qt Core; Q9UTILITY_PROGRAM and Q9SIM_PROGRAM name the
+// built programs.
+
+#include "XDisplay.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ShippedProgram {
+
+// A start on an idle machine takes well under a second; a stalled start or
+// quit must end the test, not hang it.
+constexpr int kStartLimitMs = 20000;
+constexpr int kQuitLimitMs = 10000;
+
+// One short X tool on the test's own display.
+inline std::optional<QString> runTool(const QString& tool, const QStringList& arguments)
+{
+    return XDisplay::runTool(qEnvironmentVariable("DISPLAY"), tool, arguments);
+}
+
+struct ScreenGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool viewable = false;
+    bool operator==(const ScreenGeometry&) const = default;
+};
+
+// Where the window's content area is on the screen.
+inline bool readGeometry(const QString& windowId, ScreenGeometry& geometry)
+{
+    const std::optional<QString> info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId});
+    if (!info)
+        return false;
+    auto field = [&](const QString& label) {
+        const QRegularExpression line(QStringLiteral("^\\s*") + QRegularExpression::escape(label)
+                                          + QStringLiteral(":\\s*(-?\\d+)"),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(*info);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    geometry.x = field(QStringLiteral("Absolute upper-left X"));
+    geometry.y = field(QStringLiteral("Absolute upper-left Y"));
+    geometry.width = field(QStringLiteral("Width"));
+    geometry.height = field(QStringLiteral("Height"));
+    geometry.viewable = info->contains(QStringLiteral("Map State: IsViewable"));
+    return true;
+}
+
+// The window manager's frame around a window: left, right, top, bottom.
+inline QList<int> frameExtents(const QString& windowId)
+{
+    const QString property =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")})
+            .value_or(QString());
+    QList<int> extents;
+    const QString values = property.section(QLatin1Char('='), 1);
+    for (const QString& value : values.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        extents.append(value.trimmed().toInt());
+    return extents.size() == 4 ? extents : QList<int>();
+}
+
+inline QSize screenSize()
+{
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")}).value_or(QString());
+    const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
+    const QRegularExpressionMatch match = size.match(info);
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// Reads the window's place until two readings a moment apart agree, for at
+// most limitMs.
+inline bool settledGeometry(const QString& windowId, ScreenGeometry& geometry, qint64 limitMs)
+{
+    ScreenGeometry previous;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs) {
+        QThread::msleep(100);
+        ScreenGeometry now;
+        if (readGeometry(windowId, now) && now.viewable && now == previous) {
+            geometry = now;
+            return true;
+        }
+        previous = now;
+    }
+    return false;
+}
+
+// The frame, title bar included, is inside a screen of that size.
+inline bool frameOnScreen(const ScreenGeometry& w, const QList<int>& f, const QSize& screen)
+{
+    return f.size() == 4 && f[2] > 0 && w.x - f[0] >= 0 && w.y - f[2] >= 0 && w.x + w.width + f[1] <= screen.width()
+           && w.y + w.height + f[3] <= screen.height();
+}
+
+// The program itself, started with home as its home and home/config as its
+// settings folder.
+class Program {
+public:
+    explicit Program(const QString& home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(Q9UTILITY_PROGRAM), {});
+        m_process.waitForStarted(kStartLimitMs);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kQuitLimitMs);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString pid() const { return QString::number(m_process.processId()); }
+    QString errorString() const { return m_process.errorString(); }
+
+    // The main window: the program's visible window with its title, within limitMs.
+    QString findMainWindow(qint64 limitMs = kStartLimitMs) const
+    {
+        QString windowId;
+        QElapsedTimer clock;
+        clock.start();
+        while (windowId.isEmpty() && clock.elapsed() < limitMs && running()) {
+            QThread::msleep(100);
+            const std::optional<QString> found = runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), pid(), QStringLiteral("--name"), QStringLiteral("Q9 Utility")});
+            windowId = found ? found->section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
+        }
+        return windowId;
+    }
+
+    // The peak of its resident memory so far, in KiB; -1 when unknown.
+    qint64 peakResidentKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QRegularExpression peak(QStringLiteral("^VmHWM:\\s*(\\d+) kB"), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = peak.match(QString::fromLatin1(status.readAll()));
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    }
+
+    // Ctrl+Q in the window that has the focus, as the user's would; an empty
+    // text when the program then ended normally within limitMs, else why not.
+    QString quitWithCtrlQ(const QString& windowId, int limitMs = kQuitLimitMs)
+    {
+        if (!runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId})
+            || !runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}))
+            return QStringLiteral("xdotool could not give the window Ctrl+Q");
+        if (!m_process.waitForFinished(limitMs)) {
+            m_process.kill();
+            m_process.waitForFinished(kQuitLimitMs);
+            return QStringLiteral("the program did not quit on Ctrl+Q within %1 ms").arg(limitMs);
+        }
+        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+            return QStringLiteral("the program ended with status %1").arg(m_process.exitCode());
+        return QString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A simulated Q9 (tools/q9sim) on a pseudo-terminal for as long as this
+// lives; it logs what it hears, so that a test can tell the program reached it.
+class SimulatedQ9 {
+public:
+    explicit SimulatedQ9(const QString& traceFile, const QStringList& options = {}) : m_traceFile(traceFile)
+    {
+        XDisplay::endWithTest(m_process);
+        m_process.setStandardErrorFile(m_traceFile);
+        m_process.start(QStringLiteral(Q9SIM_PROGRAM), QStringList{QStringLiteral("--trace")} + options);
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_path.endsWith(u'\n') && clock.elapsed() < kStartLimitMs && m_process.waitForReadyRead(100))
+            m_path += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        m_path = m_path.endsWith(u'\n') ? m_path.trimmed() : QString();
+    }
+    ~SimulatedQ9() { XDisplay::stop(m_process); }
+    SimulatedQ9(const SimulatedQ9&) = delete;
+    SimulatedQ9& operator=(const SimulatedQ9&) = delete;
+
+    const QString& path() const { return m_path; }
+    bool heardAnything() const { return QFileInfo(m_traceFile).size() > 0; }
+    // How much it has logged: grows with every byte heard or sent.
+    qint64 traffic() const { return QFileInfo(m_traceFile).size(); }
+
+private:
+    QString m_traceFile;
+    QProcess m_process;
+    QString m_path;
+};
+
+// A line with nothing on its far end, as a Q9 switched off or unplugged from
+// its adapter: it hears what the program sends and never answers.
+class SilentLine {
+public:
+    SilentLine()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        m_path = QString::fromLocal8Bit(ptsname(m_master));
+        // Held open, so that reads on the master do not fail while the port is closed.
+        m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(m_slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(m_slave, TCSANOW, &t);
+    }
+    ~SilentLine()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    SilentLine(const SilentLine&) = delete;
+    SilentLine& operator=(const SilentLine&) = delete;
+
+    QString path() const { return m_slave >= 0 ? m_path : QString(); }
+
+    // Takes what the program sent since the last call; the total heard so far.
+    qint64 traffic()
+    {
+        char buffer[4096];
+        ssize_t got = 0;
+        while (m_master >= 0 && (got = ::read(m_master, buffer, sizeof buffer)) > 0)
+            m_heard += got;
+        return m_heard;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+    qint64 m_heard = 0;
+};
+
+}
