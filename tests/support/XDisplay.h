@@ -142,7 +142,8 @@ private:
 };
 
 // An X server with one screen of width x height on a display number the
-// server chose itself, with a window manager on it. name() is ":N".
+// server chose itself, with a window manager on it (none when windowManager
+// is empty). name() is ":N".
 class VirtualDisplay {
 public:
     VirtualDisplay(int width, int height, const QString& windowManager = kOpenbox)
@@ -174,6 +175,8 @@ public:
             m_error = QStringLiteral("Xvfb on ") + m_name + QStringLiteral(" did not answer");
             return;
         }
+        if (windowManager.isEmpty())
+            return;
         m_windowManager = std::make_unique<WindowManager>(m_name, windowManager);
         m_error = m_windowManager->error();
     }
