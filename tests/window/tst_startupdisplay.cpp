@@ -87,8 +87,10 @@ class StartupDisplayTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QString windowManager = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER", XDisplay::kOpenbox);
-        if (windowManager == QStringLiteral("late_frame_wm"))
+        QString windowManager = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER");
+        if (windowManager.isEmpty())
+            windowManager = XDisplay::kOpenbox;
+        else if (windowManager == QStringLiteral("late_frame_wm"))
             windowManager = QStringLiteral(Q9_LATE_FRAME_WM);
         for (const QString tool : {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), windowManager})
             QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + QStringLiteral(" is not installed")));
