@@ -5,7 +5,9 @@
 // A new window is first mapped bare, where it asked to be. Only after its
 // first exposure does it get its frame (a 1 px border, a 20 px title bar and
 // a bottom border of 5 px when the window can be resized, 1 px when it
-// cannot) and, after that, _NET_FRAME_EXTENTS. A frame whose top would be
+// cannot), with the frame's corner where the window stood or, for a window
+// that asked for its content area's place (static gravity), around that,
+// and after that _NET_FRAME_EXTENTS. A frame whose top would be
 // above the screen goes to the screen's top-left corner instead, at framing
 // and at every later move. It announces itself on the root window
 // (_NET_SUPPORTING_WM_CHECK) once it runs.
@@ -117,9 +119,14 @@ void frame(Window window, Client& client)
     if (!XGetWindowAttributes(display, window, &attributes))
         return;
     client.bottom = resizable(sizeHints(window)) ? kResizeHandle : kBorder;
+    // Framed where it stands: around its content area when it placed that,
+    // otherwise with the frame's corner where the bare window was.
     int frameX = 0;
     int frameY = 0;
-    frameCorner(client, attributes.x, attributes.y, frameX, frameY);
+    if (contentPlaced(window))
+        frameCorner(client, attributes.x, attributes.y, frameX, frameY);
+    else
+        frameCorner(client, attributes.x + client.left, attributes.y + client.top, frameX, frameY);
     client.frame = XCreateSimpleWindow(display, root, frameX, frameY,
                                        unsigned(attributes.width + client.left + client.right),
                                        unsigned(attributes.height + client.top + client.bottom), 0, 0, 0x808080);

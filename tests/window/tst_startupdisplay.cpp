@@ -11,6 +11,7 @@
 #include "ShippedProgram.h"
 #include "XDisplay.h"
 
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -146,6 +147,7 @@ private slots:
         // Samples until the device check is over, with the user's move on the way.
         QList<Sample> samples;
         std::optional<qint64> movedAt;
+        std::optional<int> movedLeft;
         QString windowId;
         qint64 heard = 0;
         QElapsedTimer run;
@@ -168,6 +170,12 @@ private slots:
                                 {QStringLiteral("windowmove"), QStringLiteral("--sync"), windowId,
                                  QString::number(kMoveTo.x()), QString::number(kMoveTo.y())}));
                 movedAt = samples.last().ms;
+                // Where the move put the content area, once the window manager is done with it.
+                ScreenGeometry moved;
+                QVERIFY2(settledGeometry(windowId, moved, XDisplay::kToolLimitMs), "the moved window did not settle");
+                movedLeft = moved.x;
+                QVERIFY2(std::abs(moved.x - kSavedLeft) > kLeftSlack,
+                         qPrintable(QStringLiteral("the window did not move: left edge %1").arg(moved.x)));
             }
             if (heard > 0 && !samples.isEmpty() && quiet.elapsed() >= kQuietMs && (!userMoves || movedAt))
                 break;
@@ -181,7 +189,12 @@ private slots:
         QVERIFY2(!samples.isEmpty() && samples.last().ms >= kDrawnAfterMs,
                  qPrintable(QStringLiteral("%1 samples of the window").arg(samples.size())));
 
-        std::optional<int> movedLeft;
+        // What the screen showed, for a failure to be read.
+        const auto printSamples = qScopeGuard([&] {
+            if (QTest::currentTestFailed())
+                for (const Sample& s : samples)
+                    qInfo("%s", qPrintable(sampleText(s)));
+        });
         for (const Sample& s : samples) {
             const bool afterMove = movedAt && s.ms > *movedAt;
             QVERIFY2(s.y - s.frameTop >= 0 && s.x - s.frameLeft >= 0,
@@ -189,15 +202,11 @@ private slots:
             if (!afterMove)
                 QVERIFY2(std::abs(s.x - kSavedLeft) <= kLeftSlack,
                          qPrintable(QStringLiteral("not at the saved left edge %1 ").arg(kSavedLeft) + sampleText(s)));
-            else if (!movedLeft && s.x != samples.first().x)
-                movedLeft = s.x;
             if (s.ms >= kDrawnAfterMs)
                 QVERIFY2(s.darkPermille < kDarkPermilleLimit, qPrintable(QStringLiteral("not drawn ") + sampleText(s)));
         }
         const Sample& last = samples.last();
-        const int expectedLeft = movedAt ? movedLeft.value_or(-1) : kSavedLeft;
-        if (movedAt)
-            QVERIFY2(movedLeft, qPrintable(QStringLiteral("the window did not move: ") + sampleText(last)));
+        const int expectedLeft = movedLeft.value_or(kSavedLeft);
         // Once start-up is over the window stands where the user left it, or at the saved edge.
         QVERIFY2(last.x == expectedLeft,
                  qPrintable(QStringLiteral("left edge %1 expected, ").arg(expectedLeft) + sampleText(last)));
