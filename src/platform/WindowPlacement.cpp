@@ -2,7 +2,6 @@
 
 #include "platform/FramingWindowManager.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QEvent>
@@ -272,8 +271,10 @@ bool WaitUntilPlaced(QWidget* shown, int limitMs)
         look.start(kFrameLookMs / 2);
         loop.exec();
     }
-    // The exposure's paint has reached the screen once its events have run.
-    QCoreApplication::processEvents();
+    // The exposure's paint has reached the screen only once its events have
+    // run and what they drew has gone to the display server: events run
+    // without the loop waiting (as the device exchanges do) send nothing.
+    QGuiApplication::sync();
     return placed();
 }
 
