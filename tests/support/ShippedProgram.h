@@ -3,9 +3,8 @@
 // The built q9utility on the X display of the test (DISPLAY), as a user
 // starts it: with a home and settings folder of the test's own, found on the
 // screen by its title, measured with the X tools and quit with Ctrl+Q in its
-// window. Also a simulated Q9 (tools/q9sim) and a silent line for it to
-// talk to. Needs only Qt Core; Q9UTILITY_PROGRAM and Q9SIM_PROGRAM name the
-// built programs.
+// window; and a simulated Q9 (tools/q9sim) for it to talk to. Needs only
+// Qt Core; Q9UTILITY_PROGRAM and Q9SIM_PROGRAM name the built programs.
 
 #include "XDisplay.h"
 
@@ -25,10 +24,6 @@
 
 #include <optional>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace ShippedProgram {
 
@@ -226,52 +221,6 @@ private:
     QString m_traceFile;
     QProcess m_process;
     QString m_path;
-};
-
-// A line with nothing on its far end, as a Q9 switched off or unplugged from
-// its adapter: it hears what the program sends and never answers.
-class SilentLine {
-public:
-    SilentLine()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
-            return;
-        m_path = QString::fromLocal8Bit(ptsname(m_master));
-        // Held open, so that reads on the master do not fail while the port is closed.
-        m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
-        termios t{};
-        tcgetattr(m_slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_slave, TCSANOW, &t);
-    }
-    ~SilentLine()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        if (m_slave >= 0)
-            ::close(m_slave);
-    }
-    SilentLine(const SilentLine&) = delete;
-    SilentLine& operator=(const SilentLine&) = delete;
-
-    QString path() const { return m_slave >= 0 ? m_path : QString(); }
-
-    // Takes what the program sent since the last call; the total heard so far.
-    qint64 traffic()
-    {
-        char buffer[4096];
-        ssize_t got = 0;
-        while (m_master >= 0 && (got = ::read(m_master, buffer, sizeof buffer)) > 0)
-            m_heard += got;
-        return m_heard;
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
-    qint64 m_heard = 0;
 };
 
 }

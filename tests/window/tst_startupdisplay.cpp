@@ -7,6 +7,7 @@
 // names another ("fluxbox", or "late_frame_wm" for the stand-in that frames
 // every window late).
 
+#include "RawPty.h"
 #include "SettingsFile.h"
 #include "ShippedProgram.h"
 #include "XDisplay.h"
@@ -122,18 +123,20 @@ private slots:
         if (listed.isEmpty())
             QSKIP("this machine lists no serial port, so a typed port is never opened at start-up");
 
-        SilentLine line;
+        // A Q9 switched off or unplugged from its adapter: the line hears and never answers.
+        RawPty line;
+        qint64 heardOnLine = 0;
         std::unique_ptr<SimulatedQ9> q9;
         if (!silent)
             q9 = std::make_unique<SimulatedQ9>(m_home.filePath(QStringLiteral("q9sim-trace.txt")),
                                                QStringList{QStringLiteral("--delay"), QStringLiteral("300")});
-        const QString port = silent ? line.path() : q9->path();
+        const QString port = silent ? (line.ok() ? line.slavePath() : QString()) : q9->path();
         QVERIFY2(!port.isEmpty(), "no line for the Q9");
         QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(kSavedLeft)},
                                                      {QStringLiteral("PortName"), listed.first().portName()},
                                                      {QStringLiteral("PortCheck"), QStringLiteral("true")},
                                                      {QStringLiteral("PortField"), port}}));
-        const auto traffic = [&] { return silent ? line.traffic() : q9->traffic(); };
+        const auto traffic = [&] { return silent ? heardOnLine += line.receive(1).size() : q9->traffic(); };
 
         Program program(m_home.path());
         QVERIFY2(program.running(), qPrintable(program.errorString()));
