@@ -10,10 +10,12 @@
 #include "platform/WindowPlacement.h"
 
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -38,9 +40,26 @@ class TestFrameWait : public QObject {
 private slots:
     void noWindowManagerNoFrameWait();
     void framedWhereAWindowManagerRuns();
+    void placedByTheFrameItGets_data();
+    void placedByTheFrameItGets();
     void windowManagerThatEndedFramesNothing();
 
 private:
+    // The window manager Q9_TEST_WINDOW_MANAGER names (openbox unless it
+    // names one), started once.
+    bool startWindowManager()
+    {
+        if (!m_windowManager) {
+            QString program = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER");
+            if (program.isEmpty())
+                program = XDisplay::kOpenbox;
+            else if (program == QStringLiteral("late_frame_wm"))
+                program = QStringLiteral(Q9_LATE_FRAME_WM);
+            m_windowManager = std::make_unique<XDisplay::WindowManager>(qEnvironmentVariable("DISPLAY"), program);
+        }
+        return m_windowManager->error().isEmpty();
+    }
+
     std::unique_ptr<XDisplay::WindowManager> m_windowManager;
 };
 
@@ -58,14 +77,54 @@ void TestFrameWait::noWindowManagerNoFrameWait()
 
 void TestFrameWait::framedWhereAWindowManagerRuns()
 {
-    m_windowManager = std::make_unique<XDisplay::WindowManager>(qEnvironmentVariable("DISPLAY"));
-    QVERIFY2(m_windowManager->error().isEmpty(), qPrintable(m_windowManager->error()));
+    QVERIFY2(startWindowManager(), qPrintable(m_windowManager->error()));
     QVERIFY(FramingWindowManager::Runs());
     const std::unique_ptr<QWidget> window = shownWindow();
     QVERIFY(WindowPlacement::WaitUntilPlaced(window.get(), kPlaceLimitMs));
     QVERIFY(window->windowHandle()->isExposed());
     QVERIFY2(!window->windowHandle()->frameMargins().isNull(), "the wait ended before the window was framed");
     QVERIFY(!WindowPlacement::AwaitsFrame(window.get()));
+}
+
+void TestFrameWait::placedByTheFrameItGets_data()
+{
+    QTest::addColumn<QPoint>("corner");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("at the top edge, where the title bar would be above the screen") << QPoint(200, 0) << QSize(400, 300);
+    QTest::newRow("larger than the screen") << QPoint(100, 100) << QSize(5000, 4000);
+    QTest::newRow("far off the top left") << QPoint(-2000, -2000) << QSize(400, 300);
+    QTest::newRow("far off the bottom right") << QPoint(99999999, 99999999) << QSize(400, 300);
+}
+
+// A resizable window put by its content area's corner before it is shown,
+// at the screen's top edge or beyond its edges, as the main window is:
+// once the window manager has framed it, the frame it got lies inside the
+// screen, the window no larger than the screen can hold, and its content
+// area as close to the place asked for as that allows; the title bar is on
+// the screen from the start.
+void TestFrameWait::placedByTheFrameItGets()
+{
+    QFETCH(QPoint, corner);
+    QFETCH(QSize, size);
+    QVERIFY2(startWindowManager(), qPrintable(m_windowManager->error()));
+    QWidget window;
+    window.resize(size);
+    WindowPlacement::FitOnScreenAt(&window, corner);
+    window.show();
+    QVERIFY(WindowPlacement::WaitUntilPlaced(&window, kPlaceLimitMs));
+    QWindow* handle = window.windowHandle();
+    const QMargins frame = handle->frameMargins();
+    QVERIFY(!frame.isNull());
+    const QRect area = handle->screen()->availableGeometry();
+    // The content area as near the place asked for as the frame, inside the
+    // screen, lets it be, and no larger than the screen can hold.
+    const QSize room = area.size().shrunkBy(frame);
+    const QSize fitted = size.boundedTo(room);
+    const QPoint nearest(std::clamp(corner.x(), area.left() + frame.left(), area.left() + frame.left() + room.width() - fitted.width()),
+                         std::clamp(corner.y(), area.top() + frame.top(), area.top() + frame.top() + room.height() - fitted.height()));
+    // The window manager carries out the last move a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(handle->geometry(), QRect(nearest, fitted), kPlaceLimitMs);
+    QVERIFY(area.contains(handle->geometry().marginsAdded(handle->frameMargins())));
 }
 
 void TestFrameWait::windowManagerThatEndedFramesNothing()
