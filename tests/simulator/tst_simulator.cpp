@@ -823,11 +823,14 @@ void TestSimulator::adapterHandsAnswersOverInPieces()
     QFETCH(QByteArray, firstRead);
     const QByteArray answer = "#RVM01.36;";
     const int rate = pacedRate ? pacedRate : 38400;
-    // A reader that gets no core for a while takes two pieces in one read.
-    // The pieces are counted in an exchange in which no read came more than
-    // kLateMs after the look at the line before it, so none was late by a
-    // byte gap (6 ms) or, next to a 16 ms adapter tick, by what would bring
-    // two reads closer than 10 ms.
+    // A reader that gets no core for a while takes two pieces in one read;
+    // a simulator that gets none hands bytes over late, so that a tick
+    // carries more of them, the next read comes sooner, or bytes that keep
+    // their gap spread over more ticks. The pieces are counted in an exchange
+    // in which no read came more than kLateMs after the look at the line
+    // before it and the simulator was no more than kLateMs late in all, so
+    // neither was late by a byte gap (6 ms) or, next to a 16 ms adapter tick,
+    // by what would bring two reads closer than 10 ms.
     constexpr double kLateMs = 6;
     constexpr int kTries = 20;
     for (int attempt = 1;; ++attempt) {
@@ -865,16 +868,16 @@ void TestSimulator::adapterHandsAnswersOverInPieces()
         }
         QCOMPARE(reads.join(), answer);
         const QString seen = QString::fromLatin1(reads.join('|'));
-        // Late reads only merge pieces: never more reads than the pieces.
-        QVERIFY2(reads.size() <= maxReads, qPrintable(seen));
-        // Every byte kept its distance from the one before.
+        // Every byte kept its distance from the one before, however late.
         QVERIFY2(clock.elapsed() >= (answer.size() - 1) * byteGapMs * 9 / 10, qPrintable(seen));
         QCOMPARE(simulator.sent(), answer);
+        late = late || simulator.lateMs() > kLateMs;
         if (late) {
-            QVERIFY2(attempt < kTries, qPrintable(QString("the reader was late in all %1 exchanges").arg(kTries)));
+            QVERIFY2(attempt < kTries,
+                     qPrintable(QString("the reader or the simulator was late in all %1 exchanges").arg(kTries)));
             continue;
         }
-        QVERIFY2(reads.size() >= minReads, qPrintable(seen));
+        QVERIFY2(reads.size() >= minReads && reads.size() <= maxReads, qPrintable(seen));
         if (!firstRead.isEmpty())
             QCOMPARE(reads.first(), firstRead);
         for (qsizetype i = 1; i < readAtMs.size(); ++i)

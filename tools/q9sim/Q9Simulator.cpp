@@ -111,6 +111,7 @@ bool Q9Simulator::start()
     m_outgoing.clear();
     m_held.clear();
     m_tickEpoch = Clock::now();
+    m_late = Clock::duration::zero();
     m_writeBlocked = false;
     m_vanished = false;
     m_device.setMode(m_device.mode());
@@ -438,6 +439,12 @@ void Q9Simulator::clearSent()
     m_sent.clear();
 }
 
+double Q9Simulator::lateMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return duration<double, std::milli>(m_late).count();
+}
+
 void Q9Simulator::withLoader(const std::function<void(LoaderProtocol&)>& use)
 {
     std::lock_guard lock(m_mutex);
@@ -596,6 +603,7 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
         const Clock::time_point now = Clock::now();
         if (now < out.due)
             return;
+        m_late += now - out.due;
         qsizetype count = out.bytes.size() - out.offset;
         if (out.gap > Clock::duration::zero())
             count = 1;
@@ -684,6 +692,7 @@ void Q9Simulator::releaseHeldLocked(QStringList& trace, int rate)
     }
     if (due.isEmpty())
         return;
+    m_late += now - tickAfterLocked(m_held.front().arrived);
     const ssize_t n = writeMasterLocked(due);
     if (n < 0) {
         if (!m_writeBlocked)

@@ -182,6 +182,12 @@ public:
     QByteArray sent() const;
     void clearSent();
 
+    // How far behind their time the simulator's thread has handed bytes
+    // over since start(), added up: a thread that gets no core in time sends
+    // a byte late, and with it every byte that keeps its gap from it, and
+    // hands the adapter's bytes over after their tick, closer to the next.
+    double lateMs() const;
+
     // Called on the simulator's thread with a line per event, for the
     // standalone program.
     void setTrace(std::function<void(const QString&)> trace);
@@ -246,6 +252,7 @@ private:
     int m_tickMs = 0;
     bool m_tickSplits = false;
     Clock::time_point m_tickEpoch;
+    Clock::duration m_late{};
     std::deque<Held> m_held;
     bool m_silent = false;
     int m_loadTimeoutMs = 0;
