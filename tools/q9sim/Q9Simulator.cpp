@@ -597,13 +597,11 @@ void Q9Simulator::queueLocked(const QByteArray& answer, int rate, Clock::duratio
 
 void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
 {
-    releaseHeldLocked(trace, rate);
     while (!m_outgoing.empty() && !m_writeBlocked) {
         Outgoing& out = m_outgoing.front();
         const Clock::time_point now = Clock::now();
         if (now < out.due)
-            return;
-        m_late += now - out.due;
+            break;
         qsizetype count = out.bytes.size() - out.offset;
         if (out.gap > Clock::duration::zero())
             count = 1;
@@ -616,14 +614,15 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
             if (m_vanishAfterSending >= 0)
                 count = std::min(count, m_vanishAfterSending);
             if (count == 0)
-                return;
+                break;
             const QByteArray bytes = out.bytes.mid(out.offset, count);
             if (m_tickMs == 0) {
+                m_late = std::max(m_late, now - out.due);
                 const ssize_t n = writeMasterLocked(bytes);
                 if (n < 0) {
                     if (!m_writeBlocked)
                         m_outgoing.clear();
-                    return;
+                    break;
                 }
                 count = n;
             } else {
@@ -653,8 +652,10 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
             out.due += out.byteTime * count;
         if (out.offset == out.bytes.size())
             m_outgoing.pop_front();
-        releaseHeldLocked(trace, rate);
     }
+    // Once every byte that has come is in: what the adapter holds from
+    // before a tick goes out in one piece, even from a thread that is late.
+    releaseHeldLocked(trace, rate);
 }
 
 ssize_t Q9Simulator::writeMasterLocked(const QByteArray& bytes)
@@ -692,7 +693,7 @@ void Q9Simulator::releaseHeldLocked(QStringList& trace, int rate)
     }
     if (due.isEmpty())
         return;
-    m_late += now - tickAfterLocked(m_held.front().arrived);
+    m_late = std::max(m_late, now - tickAfterLocked(m_held.front().arrived));
     const ssize_t n = writeMasterLocked(due);
     if (n < 0) {
         if (!m_writeBlocked)

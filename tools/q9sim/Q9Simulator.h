@@ -182,10 +182,9 @@ public:
     QByteArray sent() const;
     void clearSent();
 
-    // How far behind their time the simulator's thread has handed bytes
-    // over since start(), added up: a thread that gets no core in time sends
-    // a byte late, and with it every byte that keeps its gap from it, and
-    // hands the adapter's bytes over after their tick, closer to the next.
+    // The most the simulator's thread has put bytes on the line after their
+    // time since start(): a thread that gets no core in time sends a byte
+    // late, or the adapter's bytes after their tick, closer to the next.
     double lateMs() const;
 
     // Called on the simulator's thread with a line per event, for the
