@@ -61,7 +61,9 @@ void Window1::CaptureImageButton_Action()
     ImagePage::BeginReceiving();
 
     Timer1->setSingleShot(false);
-    Timer1->setInterval(Clock::TimerMs(kWatchdogPeriodMs));
+    // The watchdog limits how long the Q9 may stay silent: its ticks run on
+    // the clock of the limits on answers, not on that of the fixed waits.
+    Timer1->setInterval(Clock::LimitMs(kWatchdogPeriodMs));
     Timer1->start();
 }
 

@@ -211,7 +211,7 @@ private:
 // the exchange's waits are what such a test measures.
 class BareLine {
 public:
-    // The exchange's limit in real time; its waits between looks sped up as given.
+    // The exchange's limit in real time; its waits between looks at the speed given.
     explicit BareLine(double waits = 1) : realTime(waits, 1) {}
     bool open()
     {
@@ -231,6 +231,7 @@ private slots:
     void init();
     void cleanup();
 
+    void answerIsTakenAsSoonAsItsEndArrives_data();
     void answerIsTakenAsSoonAsItsEndArrives();
     void exchangeGivesUpAfterItsTwoSeconds_data();
     void exchangeGivesUpAfterItsTwoSeconds();
@@ -376,34 +377,43 @@ QByteArrayList TestConfigTransfer::heard(const QByteArray& prefix) const
     return commands;
 }
 
+void TestConfigTransfer::answerIsTakenAsSoonAsItsEndArrives_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("gapMs");
+    const QByteArray answer = "#ER000002ABCD86;";
+    QTest::newRow("whole, inside the first wait") << 20 << QByteArrayList{answer} << 0;
+    QTest::newRow("in two pieces") << 20 << QByteArrayList{answer.left(7), answer.mid(7)} << 3;
+    QByteArrayList bytes;
+    for (char c : answer)
+        bytes << QByteArray(1, c);
+    QTest::newRow("byte by byte") << 20 << bytes << 1;
+    // The first wait runs out, the answer comes in the second.
+    QTest::newRow("after a whole wait") << 1300 << QByteArrayList{answer} << 0;
+}
+
 void TestConfigTransfer::answerIsTakenAsSoonAsItsEndArrives()
 {
-    BareLine line;
+    QFETCH(int, delayMs);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, gapMs);
+    // The waits between looks at the line last a second: an exchange that
+    // waited a wait out would take the answer most of a second after its
+    // end, far more than a busy machine keeps either thread waiting. The
+    // exchange's two seconds stay real.
+    BareLine line(0.01);
     QVERIFY(line.open());
-    const QByteArray answer = "#ER000002ABCD86;";
-    // Answers whose end falls anywhere between two 10 ms looks, some in two pieces.
-    QList<double> lateMs;
-    for (int delay = 11; delay <= 26; ++delay) {
-        const QString command = SaveRestoreQ9Config::FormatERCommand(0, 0, 2);
-        QString reply;
-        qint64 returnedNs = 0;
-        qint64 sentNs = 0;
-        {
-            ThreadedDevice device(line.pty, delay, delay % 2 ? QByteArrayList{answer.left(7), answer.mid(7)}
-                                                        : QByteArrayList{answer},
-                                  3);
-            reply = SaveRestoreQ9Config::SendCommandGetResponse(line.port, command);
-            returnedNs = ThreadedDevice::sinceStart();
-            sentNs = device.lastSentNs();
-            QCOMPARE(device.finish(), command.toLatin1());
-        }
-        QCOMPARE(reply, QString::fromLatin1(answer));
-        lateMs << double(returnedNs - sentNs) / 1e6;
-    }
-    std::sort(lateMs.begin(), lateMs.end());
-    // A blind 10 ms wait would come back 5 ms late on the median.
-    const double median = lateMs.at(lateMs.size() / 2);
-    QVERIFY2(median < 2.5, qPrintable(QStringLiteral("median %1 ms late").arg(median)));
+    const qint64 waitMs = Clock::TimerMs(SaveRestoreQ9Config::kPollMs);
+    QCOMPARE(waitMs, qint64(1000));
+    const QString command = SaveRestoreQ9Config::FormatERCommand(0, 0, 2);
+    ThreadedDevice device(line.pty, delayMs, pieces, gapMs);
+    const QString reply = SaveRestoreQ9Config::SendCommandGetResponse(line.port, command);
+    const qint64 returnedNs = ThreadedDevice::sinceStart();
+    QCOMPARE(device.finish(), command.toLatin1());
+    QCOMPARE(reply, QString::fromLatin1(pieces.join()));
+    const double lateMs = double(returnedNs - device.lastSentNs()) / 1e6;
+    QVERIFY2(lateMs < waitMs / 2, qPrintable(QStringLiteral("taken %1 ms after its end").arg(lateMs)));
 }
 
 void TestConfigTransfer::exchangeGivesUpAfterItsTwoSeconds_data()

@@ -1,11 +1,17 @@
 #include "platform/RtfReader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <limits>
+
+#include <time.h>
 
 class TestRtfReader : public QObject {
     Q_OBJECT
@@ -22,8 +28,10 @@ private slots:
     void otherDataShownAsPlainText();
 
     // Malformed and hostile data.
-    void hostileDataEndsQuickly_data();
-    void hostileDataEndsQuickly();
+    void hostileDataEnds_data();
+    void hostileDataEnds();
+    void hostileDataCostsInProportionToItsSize_data();
+    void hostileDataCostsInProportionToItsSize();
 };
 
 namespace {
@@ -362,21 +370,97 @@ void TestRtfReader::otherDataShownAsPlainText()
     QCOMPARE(document.toPlainText(), text);
 }
 
-void TestRtfReader::hostileDataEndsQuickly_data()
+namespace {
+constexpr int kMegabyte = 1 << 20;
+
+// Hostile data of about the size given, made alike at every size.
+using HostileData = std::function<QByteArray(int size)>;
+
+struct GrowingCase {
+    const char* name;
+    HostileData make;
+    int size;       // as large as the case is read
+    QString text;   // null: anything goes as long as it ends
+};
+
+// The hostile cases that grow with their data.
+QList<GrowingCase> growingCases()
+{
+    // A fixed seed, so that a failure can be run again. The leading braces keep
+    // the random closing ones from ending the document early.
+    const auto noise = [](auto nextPiece) {
+        return [nextPiece](int size) {
+            quint32 seed = 12345;
+            const auto next = [&seed] {
+                seed = seed * 1103515245u + 12345u;
+                return seed >> 16;
+            };
+            QByteArray data = "{\\rtf1 " + QByteArray(1000, '{');
+            while (data.size() < size)
+                data.append(nextPiece(next()));
+            return data;
+        };
+    };
+    static const char* const tokens[] = {"{", "}", "\\b", "\\u-5", "\\'", "\\'9", "\\bin3 ", "x", "\\par", "\\*",
+                                         "\\uc7", "\\fs-1", "\\f", "\\fonttbl", "\\colortbl", ";", "\\red300",
+                                         "\\pict", "\\line", "\\", "\\plain", "\\pard\\qc\\li-99"};
+    return {
+        {"a megabyte of open braces", [](int n) { return "{\\rtf1 ok" + QByteArray(n, '{'); }, kMegabyte, "ok"},
+        // The closing braces past the cap must still pair up: "tail" lies after the end.
+        {"deep nesting closed again",
+         [](int n) { return "{\\rtf1 " + QByteArray(n / 2, '{') + "deep" + QByteArray(n / 2, '}') + " after}tail"; },
+         200000, "deep after"},
+        {"deep nesting of skipped groups", [](int n) { return "{\\rtf1 " + QByteArray(n, '{').replace("{{", "{\\*") + "x"; },
+         200000, ""},
+        {"a megabyte of NUL bytes", [](int n) { return "{\\rtf1 " + QByteArray(n, '\0') + "x}"; }, kMegabyte, "x"},
+        {"a megabyte-long control word", [](int n) { return "{\\rtf1 \\" + QByteArray(n, 'a') + " x}"; }, kMegabyte,
+         "x"},
+        {"a megabyte-long number", [](int n) { return "{\\rtf1 \\fs" + QByteArray(n, '9') + " x}"; }, kMegabyte, "x"},
+        // QTextDocument's own insertion takes most of the time for these two;
+        // a quarter megabyte keeps the sanitized build quick.
+        {"a quarter megabyte of format changes", [](int n) { return rtf(QByteArray("\\b a\\b0 b").repeated(n / 9)); },
+         kMegabyte / 4, QString()},
+        {"a quarter megabyte of paragraphs", [](int n) { return rtf(QByteArray("\\par").repeated(n / 4)); },
+         kMegabyte / 4, QString()},
+        {"a megabyte of unicode escapes", [](int n) { return rtf(QByteArray("\\u8364?").repeated(n / 7)); }, kMegabyte,
+         QString()},
+        {"a megabyte of font entries",
+         [](int n) { return rtf("{\\fonttbl" + QByteArray("{\\f99999999999 X;}").repeated(n / 18) + "}\\f99999 x"); },
+         kMegabyte, "x"},
+        {"a megabyte of colour entries",
+         [](int n) { return rtf("{\\colortbl" + QByteArray(n, ';') + "}\\cf999999\\cb-7 x"); }, kMegabyte, "x"},
+        {"a megabyte of random bytes", noise([](quint32 r) { return QByteArray(1, char(r)); }), kMegabyte, QString()},
+        {"a megabyte of random RTF tokens",
+         noise([](quint32 r) { return QByteArray(tokens[r % std::size(tokens)]); }), kMegabyte, QString()},
+    };
+}
+
+// CPU time of this thread: what a parse costs, however long a busy machine
+// keeps it waiting for a core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double loadCpuMs(const QByteArray& data)
+{
+    QTextDocument document;
+    const double before = threadCpuMs();
+    RtfReader::Load(&document, data);
+    return threadCpuMs() - before;
+}
+}
+
+Q_DECLARE_METATYPE(HostileData)
+
+void TestRtfReader::hostileDataEnds_data()
 {
     QTest::addColumn<QByteArray>("data");
     // A null text: anything goes as long as it ends.
     QTest::addColumn<QString>("text");
 
-    constexpr int kMegabyte = 1 << 20;
-    const QByteArray opened(100000, '{');
-    const QByteArray closed(100000, '}');
-
-    QTest::newRow("a megabyte of open braces") << "{\\rtf1 ok" + QByteArray(kMegabyte, '{') << "ok";
-    // The closing braces past the cap must still pair up: "tail" lies after the end.
-    QTest::newRow("deep nesting closed again")
-        << "{\\rtf1 " + opened + "deep" + closed + " after}tail" << "deep after";
-    QTest::newRow("deep nesting of skipped groups") << "{\\rtf1 " + QByteArray(100000 * 2, '{').replace("{{", "{\\*") + "x" << "";
     QTest::newRow("more closing braces than opened") << QByteArray("{\\rtf1 a}}}}}b") << "a";
     QTest::newRow("only the header") << QByteArray("{\\rtf") << "";
     QTest::newRow("backslash at the end") << QByteArray("{\\rtf1 a\\") << "a";
@@ -391,57 +475,54 @@ void TestRtfReader::hostileDataEndsQuickly_data()
     QTest::newRow("binary length beyond the data") << QByteArray("{\\rtf1 a\\bin99999999999 bcd}") << "a";
     QTest::newRow("negative binary length") << QByteArray("{\\rtf1 a\\bin-5 b}") << "ab";
     QTest::newRow("unterminated font table") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial") << "";
-    QTest::newRow("a megabyte of NUL bytes") << "{\\rtf1 " + QByteArray(kMegabyte, '\0') + "x}" << "x";
-    QTest::newRow("a megabyte-long control word") << "{\\rtf1 \\" + QByteArray(kMegabyte, 'a') + " x}" << "x";
-    QTest::newRow("a megabyte-long number") << "{\\rtf1 \\fs" + QByteArray(kMegabyte, '9') + " x}" << "x";
-    // QTextDocument's own insertion takes most of the time for these two; a
-    // quarter megabyte keeps them well inside the bound on a slow machine,
-    // while a step that grew with the document would still blow it.
-    QTest::newRow("a quarter megabyte of format changes")
-        << rtf(QByteArray("\\b a\\b0 b").repeated(kMegabyte / 4 / 9)) << QString();
-    QTest::newRow("a quarter megabyte of paragraphs")
-        << rtf(QByteArray("\\par").repeated(kMegabyte / 4 / 4)) << QString();
-    QTest::newRow("a megabyte of unicode escapes") << rtf(QByteArray("\\u8364?").repeated(kMegabyte / 7)) << QString();
-    QTest::newRow("a megabyte of font entries")
-        << rtf("{\\fonttbl" + QByteArray("{\\f99999999999 X;}").repeated(kMegabyte / 18) + "}\\f99999 x") << "x";
-    QTest::newRow("a megabyte of colour entries")
-        << rtf("{\\colortbl" + QByteArray(kMegabyte, ';') + "}\\cf999999\\cb-7 x") << "x";
-
-    // A fixed seed, so that a failure can be run again. The leading braces keep
-    // the random closing ones from ending the document early.
-    quint32 seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
-    const QByteArray start = "{\\rtf1 " + QByteArray(1000, '{');
-    QByteArray noise = start;
-    while (noise.size() < kMegabyte)
-        noise.append(char(next()));
-    QTest::newRow("a megabyte of random bytes") << noise << QString();
-
-    const char* const tokens[] = {"{", "}", "\\b", "\\u-5", "\\'", "\\'9", "\\bin3 ", "x", "\\par", "\\*",
-                                  "\\uc7", "\\fs-1", "\\f", "\\fonttbl", "\\colortbl", ";", "\\red300",
-                                  "\\pict", "\\line", "\\", "\\plain", "\\pard\\qc\\li-99"};
-    QByteArray tokenNoise = start;
-    while (tokenNoise.size() < kMegabyte)
-        tokenNoise.append(tokens[next() % std::size(tokens)]);
-    QTest::newRow("a megabyte of random RTF tokens") << tokenNoise << QString();
+    for (const GrowingCase& growing : growingCases())
+        QTest::newRow(growing.name) << growing.make(growing.size) << growing.text;
 }
 
-void TestRtfReader::hostileDataEndsQuickly()
+void TestRtfReader::hostileDataEnds()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, text);
 
     QTextDocument document;
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(RtfReader::Load(&document, data));
-    const qint64 elapsed = timer.elapsed();
     if (!text.isNull())
         QCOMPARE(textOf(document), text);
-    QVERIFY2(elapsed < 1000, qPrintable(QString("took %1 ms").arg(elapsed)));
+}
+
+void TestRtfReader::hostileDataCostsInProportionToItsSize_data()
+{
+    QTest::addColumn<HostileData>("make");
+    QTest::addColumn<int>("size");
+    for (const GrowingCase& growing : growingCases())
+        QTest::newRow(growing.name) << growing.make << growing.size;
+}
+
+// A step whose cost grows with what was read before it makes a large file
+// take minutes. Four times the data costs a linear reader about four times
+// the CPU time, up to five where QTextDocument's own insertion takes most of
+// it, and a quadratic one up to sixteen, on an idle machine and a busy one
+// alike.
+void TestRtfReader::hostileDataCostsInProportionToItsSize()
+{
+    QFETCH(HostileData, make);
+    QFETCH(int, size);
+    const QByteArray quarter = make(size / 4);
+    const QByteArray whole = make(size);
+    // The cheapest of several runs each, taken in turn: a run slowed by a
+    // neighbour on its core's caches counts least. Cheap data gets more
+    // runs, so that a few microseconds of a switch weigh little.
+    double quarterMs = std::numeric_limits<double>::max();
+    double wholeMs = std::numeric_limits<double>::max();
+    double spentMs = 0;
+    for (int run = 0; run < 3 || (spentMs < 50 && run < 100); ++run) {
+        quarterMs = std::min(quarterMs, loadCpuMs(quarter));
+        const double ms = loadCpuMs(whole);
+        wholeMs = std::min(wholeMs, ms);
+        spentMs += ms;
+    }
+    QVERIFY2(wholeMs < 8 * quarterMs,
+             qPrintable(QStringLiteral("%1 ms for a quarter, %2 ms for the whole").arg(quarterMs).arg(wholeMs)));
 }
 
 QTEST_MAIN(TestRtfReader)

@@ -5,6 +5,7 @@
 // driver would. Qt's calls and the program's alike pass through it.
 
 #include "AttachQ9.h"
+#include "ClockSpeed.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
 #include "TestStartup.h"
@@ -156,8 +157,9 @@ private:
 void TestLowLatency::initTestCase()
 {
     QVERIFY(TestStartup::prepare());
-    // The device check after start-up waits for silent rates.
-    Clock::setSpeedupForTests(8);
+    // The device check after start-up waits for silent rates; the limits on
+    // the answers it gets keep time enough for a busy machine.
+    Clock::setSpeedupForTests(8, ClockSpeed::kLimits);
 }
 
 void TestLowLatency::init()

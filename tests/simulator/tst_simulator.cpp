@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -804,7 +805,9 @@ void TestSimulator::adapterHandsAnswersOverInPieces_data()
     QTest::newRow("every byte 6 ms apart") << 6 << 0 << false << 0 << 5 << 10 << 0 << QByteArray("#");
     QTest::newRow("16 ms ticks, a whole answer between two") << 0 << 16 << false << 0 << 1 << 1 << 0 << QByteArray();
     QTest::newRow("16 ms ticks splitting every answer") << 0 << 16 << true << 0 << 2 << 2 << 10 << QByteArray("#");
-    QTest::newRow("16 ms ticks, bytes 6 ms apart") << 6 << 16 << false << 0 << 3 << 5 << 10 << QByteArray();
+    // Three or four ticks as the bytes come on time, more when the simulator
+    // sends them later: at most one read per tick all the same.
+    QTest::newRow("16 ms ticks, bytes 6 ms apart") << 6 << 16 << false << 0 << 3 << 10 << 10 << QByteArray();
     QTest::newRow("16 ms ticks splitting every answer, paced at 4800")
         << 0 << 16 << true << 4800 << 3 << 3 << 10 << QByteArray("#");
 }
@@ -823,13 +826,17 @@ void TestSimulator::adapterHandsAnswersOverInPieces()
     QFETCH(QByteArray, firstRead);
     const QByteArray answer = "#RVM01.36;";
     const int rate = pacedRate ? pacedRate : 38400;
-    // A reader that gets no core for a while takes two pieces in one read.
-    // The pieces are counted in an exchange in which no read came more than
-    // kLateMs after the look at the line before it, so none was late by a
-    // byte gap (6 ms) or, next to a 16 ms adapter tick, by what would bring
-    // two reads closer than 10 ms.
+    // A reader that gets no core for a while takes two pieces in one read;
+    // a simulator that gets none hands bytes over after their time, so that
+    // a tick carries more of them or the next read comes sooner. A read
+    // comes after the bytes' time by what the simulator was late and at most
+    // the time since the look before it. The pieces are counted in an
+    // exchange in which the two add up to no more than kLateMs, so that no
+    // read was late by a byte gap (6 ms) or, next to a 16 ms adapter tick,
+    // by what would bring two reads closer than 10 ms. Without ticks a late
+    // simulator only sends its bytes further apart.
     constexpr double kLateMs = 6;
-    constexpr int kTries = 20;
+    constexpr int kTries = 40;
     for (int attempt = 1;; ++attempt) {
         Q9Simulator simulator;
         QVERIFY(simulator.start());
@@ -848,7 +855,7 @@ void TestSimulator::adapterHandsAnswersOverInPieces()
         clock.start();
         qsizetype total = 0;
         double lookedAtMs = 0;
-        bool late = false;
+        double longestLookMs = 0;
         while (total < answer.size() && clock.elapsed() < kAnswerTimeoutMs) {
             pollfd p{port.fd(), POLLIN, 0};
             char buffer[64];
@@ -858,23 +865,25 @@ void TestSimulator::adapterHandsAnswersOverInPieces()
             lookedAtMs = now;
             if (n <= 0)
                 continue;
-            late = late || sinceLastLook > kLateMs;
+            longestLookMs = std::max(longestLookMs, sinceLastLook);
             reads << QByteArray(buffer, int(n));
             readAtMs << now;
             total += n;
         }
         QCOMPARE(reads.join(), answer);
         const QString seen = QString::fromLatin1(reads.join('|'));
-        // Late reads only merge pieces: never more reads than the pieces.
-        QVERIFY2(reads.size() <= maxReads, qPrintable(seen));
-        // Every byte kept its distance from the one before.
+        // Every byte kept its distance from the one before, however late.
         QVERIFY2(clock.elapsed() >= (answer.size() - 1) * byteGapMs * 9 / 10, qPrintable(seen));
         QCOMPARE(simulator.sent(), answer);
-        if (late) {
-            QVERIFY2(attempt < kTries, qPrintable(QString("the reader was late in all %1 exchanges").arg(kTries)));
+        if (longestLookMs + (tickMs > 0 ? simulator.lateMs() : 0) > kLateMs) {
+            QVERIFY2(attempt < kTries,
+                     qPrintable(QString("the reader or the simulator was late in all %1 exchanges").arg(kTries)));
             continue;
         }
-        QVERIFY2(reads.size() >= minReads, qPrintable(seen));
+        QVERIFY2(reads.size() >= minReads && reads.size() <= maxReads, qPrintable(seen));
+        // Reads at distinct ticks, each at most kLateMs after its own.
+        if (tickMs > 0)
+            QVERIFY2(reads.size() <= (readAtMs.last() - readAtMs.first() + kLateMs) / tickMs + 1, qPrintable(seen));
         if (!firstRead.isEmpty())
             QCOMPARE(reads.first(), firstRead);
         for (qsizetype i = 1; i < readAtMs.size(); ++i)

@@ -1,3 +1,4 @@
+#include "ClockSpeed.h"
 #include "FileDialogChoice.h"
 #include "TesterFixture.h"
 
@@ -32,6 +33,8 @@ namespace {
 constexpr int kTesterPage = 3;
 constexpr int kCapturePage = 4;
 constexpr int kCompleteBytes = 131638;
+// The watchdog's period; four ticks without data fail a capture.
+constexpr int kWatchdogPeriodMs = 500;
 const QString kFailure = QStringLiteral("The bitmap download failed.\nPlease try again..");
 const QString kRefusal = QStringLiteral("Please wait until the screen capture has finished.");
 
@@ -47,6 +50,9 @@ QString differenceFromScreen(const QImage& picture)
     return QString();
 }
 
+// Real milliseconds of the watchdog's ticks, as the clocks now run.
+int watchdogTickMs(double ticks = 1) { return int(ticks * Clock::LimitMs(kWatchdogPeriodMs)); }
+
 // Waits until the watchdog's period has come round ticks times on the event
 // loop: a watchdog still running would have ticked as often meanwhile, on a
 // slow machine too.
@@ -55,7 +61,7 @@ bool watchdogPeriodsPass(int ticks)
     QTimer beside;
     int seen = 0;
     QObject::connect(&beside, &QTimer::timeout, [&seen] { ++seen; });
-    beside.start(Clock::TimerMs(500));
+    beside.start(watchdogTickMs());
     return QTest::qWaitFor([&seen, ticks] { return seen >= ticks; }, 60000);
 }
 
@@ -78,6 +84,7 @@ private slots:
 
     void fullCaptureIsShownCopiedAndSaved();
     void captureTakesEveryByteOnAnyPage();
+    void answerAfterAWatchdogTickCompletes();
     void failedCaptureEndsWithOneMessage_data();
     void failedCaptureEndsWithOneMessage();
     void dataCompletingWhileTheMessageIsOpenStillFails();
@@ -106,8 +113,10 @@ void TestCapture::initTestCase()
     w()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w()));
     QVERIFY(!w()->mStartup);
-    // The watchdog ticks every 62.5 ms instead of 500.
-    Clock::setSpeedupForTests(8);
+    // The watchdog is a limit on the Q9's answer: it ticks every 250 ms
+    // instead of 500, time enough for a busy machine's late simulator; the
+    // fixed waits run 40 times faster.
+    Clock::setSpeedupForTests(ClockSpeed::kWaits, ClockSpeed::kLimits);
 }
 
 void TestCapture::init()
@@ -191,7 +200,9 @@ void TestCapture::fullCaptureIsShownCopiedAndSaved()
     QVERIFY(saved.read(8) == QByteArray("\x89PNG\r\n\x1A\n"));
     QCOMPARE(differenceFromScreen(QImage(chosen, "PNG")), QString());
 
-    // The next capture takes "Save As" away at once, while the old picture still shows.
+    // The next capture takes "Save As" away at once, while the old picture
+    // still shows. The Q9 stays silent, so its limit may pass quickly.
+    const ClockSpeed::Scoped silent(Clock::speedup(), ClockSpeed::kUnansweredLimits);
     m_sim->injectFault("#BMP;", Fault::silent());
     startCapture();
     refreshMenus();
@@ -218,6 +229,21 @@ void TestCapture::captureTakesEveryByteOnAnyPage()
     QCOMPARE(messages.texts(), QStringList());
 }
 
+// The watchdog is a limit on how long the Q9 may stay silent, not a fixed
+// wait: with the waits running twenty times faster than the limits, an
+// answer that starts one tick after the command still completes.
+void TestCapture::answerAfterAWatchdogTickCompletes()
+{
+    MessageBoxDriver messages([](QMessageBox* box) { box->accept(); }, MessageBoxDriver::EveryBox);
+    QCOMPARE(Clock::speedup() / Clock::limitSpeedup(), 20.0);
+    m_sim->setReplyDelay(watchdogTickMs());
+    startCapture();
+    waitForCompletion();
+    QCOMPARE(w()->bytesReadLabel->text(), QString("Bitmap copied to clipboard"));
+    QCOMPARE(differenceFromScreen(w()->pictureBox->backdrop()), QString());
+    QCOMPARE(messages.texts(), QStringList());
+}
+
 void TestCapture::failedCaptureEndsWithOneMessage_data()
 {
     QTest::addColumn<int>("stopAfter");   // -1: no answer at all
@@ -231,6 +257,9 @@ void TestCapture::failedCaptureEndsWithOneMessage()
 {
     QFETCH(int, stopAfter);
     QFETCH(QSize, shownAtFailure);
+    // A Q9 that never answers lets the limit pass quickly.
+    const ClockSpeed::Scoped silent(Clock::speedup(),
+                                    stopAfter < 0 ? ClockSpeed::kUnansweredLimits : Clock::limitSpeedup());
     m_sim->injectFault("#BMP;", stopAfter < 0 ? Fault::silent() : Fault::truncated(stopAfter));
     const QImage before = w()->pictureBox->backdrop();
     QSize shown;
@@ -254,7 +283,7 @@ void TestCapture::failedCaptureEndsWithOneMessage()
     QVERIFY(watchdogPeriodsPass(8));
     QCOMPARE(answer.texts(), QStringList{kFailure});
     // Four ticks of 500 ms (sped up) after the last data.
-    QVERIFY2(messageAfterMs >= 3.5 * Clock::TimerMs(500), qPrintable(QString::number(messageAfterMs)));
+    QVERIFY2(messageAfterMs >= watchdogTickMs(3.5), qPrintable(QString::number(messageAfterMs)));
     QCOMPARE(shown, stopAfter > 1078 ? shownAtFailure : before.size());
 
     QVERIFY(w()->pictureBox->backdrop() == Pictures::sample());
@@ -273,8 +302,8 @@ void TestCapture::failedCaptureEndsWithOneMessage()
 
 void TestCapture::dataCompletingWhileTheMessageIsOpenStillFails()
 {
-    // The watchdog gives up (about 250 ms) before the answer starts.
-    m_sim->setReplyDelay(4 * Clock::TimerMs(500) + 250);
+    // The watchdog gives up two ticks before the answer starts.
+    m_sim->setReplyDelay(watchdogTickMs(6));
     bool completedMeanwhile = false;
     MessageBoxDriver answer(
         [&](QMessageBox* box) {
@@ -321,6 +350,7 @@ void TestCapture::extraBytesFollowTheCount()
 
 void TestCapture::nothingElseTalksToTheQ9WhileReceiving()
 {
+    const ClockSpeed::Scoped silent(Clock::speedup(), ClockSpeed::kUnansweredLimits);
     m_sim->injectFault("#BMP;", Fault::silent());
     MessageBoxDriver answer([](QMessageBox* box) { box->accept(); });
     startCapture();
@@ -417,7 +447,7 @@ void TestCapture::unplugMidCaptureEndsItWithTheFailureMessage()
     QVERIFY(watchdogPeriodsPass(8));
     QCOMPARE(answer.texts(), QStringList{kFailure});
     // Four ticks after the last data, and a busy machine's lag: no hang.
-    QVERIFY2(messageAfterMs >= 0 && messageAfterMs < 4 * Clock::TimerMs(500) + 2000,
+    QVERIFY2(messageAfterMs >= 0 && messageAfterMs < watchdogTickMs(4) + 2000,
              qPrintable(QString::number(messageAfterMs)));
     QVERIFY(!w()->Serial1->isOpen());
     // What arrived before the line went was taken (the line's last bytes
@@ -438,7 +468,7 @@ void TestCapture::unplugMidCaptureEndsItWithTheFailureMessage()
 // message has been answered and the capture has ended.
 void TestCapture::closeDuringACaptureWaitsPastItsFailureMessage()
 {
-    m_sim->setReplyDelay(4 * Clock::TimerMs(500) + 250);
+    m_sim->setReplyDelay(watchdogTickMs(6));
     QPointer<Window1> window = w();
     bool openDuringMessage = false;
     MessageBoxDriver answer(

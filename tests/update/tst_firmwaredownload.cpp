@@ -1,4 +1,5 @@
 #include "AttachQ9.h"
+#include "ClockSpeed.h"
 #include "FtpTestServer.h"
 #include "ModalDriver.h"
 #include "Q9Simulator.h"
@@ -173,8 +174,9 @@ void TestFirmwareDownload::initTestCase()
     QVERIFY(TestStartup::prepare());
     QVERIFY(w());
     w()->show();
-    // curl's time limits and the device link's waits run 15 times faster.
-    Clock::setSpeedupForTests(15);
+    // curl's time limits and the device link's waits run 15 times faster;
+    // the device link's limits on answers keep time enough for a busy machine.
+    Clock::setSpeedupForTests(15, ClockSpeed::kLimits);
     Beep::setObserverForTests([this] { m_events << "beep"; });
     Quit::setHookForTests([this](int code) { m_events << QStringLiteral("quit %1").arg(code); });
     // The comparison opens the release notes; a stand-in records it.
@@ -737,6 +739,8 @@ void TestFirmwareDownload::quitWaitsForTheDownload()
 
 void TestFirmwareDownload::silentQ9ClearsTheColumnAndSkipsTheComparison()
 {
+    // No answer comes, so the limits may pass quickly.
+    const ClockSpeed::Scoped silent(Clock::speedup(), ClockSpeed::kUnansweredLimits);
     m_sim->setSilent(true);
     serve(QStringList{"q9m0200.hex", kNotes});
     keep({"q9m0100.hex"});

@@ -111,6 +111,7 @@ bool Q9Simulator::start()
     m_outgoing.clear();
     m_held.clear();
     m_tickEpoch = Clock::now();
+    m_late = Clock::duration::zero();
     m_writeBlocked = false;
     m_vanished = false;
     m_device.setMode(m_device.mode());
@@ -438,6 +439,12 @@ void Q9Simulator::clearSent()
     m_sent.clear();
 }
 
+double Q9Simulator::lateMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return duration<double, std::milli>(m_late).count();
+}
+
 void Q9Simulator::withLoader(const std::function<void(LoaderProtocol&)>& use)
 {
     std::lock_guard lock(m_mutex);
@@ -590,12 +597,11 @@ void Q9Simulator::queueLocked(const QByteArray& answer, int rate, Clock::duratio
 
 void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
 {
-    releaseHeldLocked(trace, rate);
     while (!m_outgoing.empty() && !m_writeBlocked) {
         Outgoing& out = m_outgoing.front();
         const Clock::time_point now = Clock::now();
         if (now < out.due)
-            return;
+            break;
         qsizetype count = out.bytes.size() - out.offset;
         if (out.gap > Clock::duration::zero())
             count = 1;
@@ -608,14 +614,15 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
             if (m_vanishAfterSending >= 0)
                 count = std::min(count, m_vanishAfterSending);
             if (count == 0)
-                return;
+                break;
             const QByteArray bytes = out.bytes.mid(out.offset, count);
             if (m_tickMs == 0) {
+                m_late = std::max(m_late, now - out.due);
                 const ssize_t n = writeMasterLocked(bytes);
                 if (n < 0) {
                     if (!m_writeBlocked)
                         m_outgoing.clear();
-                    return;
+                    break;
                 }
                 count = n;
             } else {
@@ -645,8 +652,10 @@ void Q9Simulator::sendDueLocked(int rate, QStringList& trace)
             out.due += out.byteTime * count;
         if (out.offset == out.bytes.size())
             m_outgoing.pop_front();
-        releaseHeldLocked(trace, rate);
     }
+    // Once every byte that has come is in: what the adapter holds from
+    // before a tick goes out in one piece, even from a thread that is late.
+    releaseHeldLocked(trace, rate);
 }
 
 ssize_t Q9Simulator::writeMasterLocked(const QByteArray& bytes)
@@ -684,6 +693,7 @@ void Q9Simulator::releaseHeldLocked(QStringList& trace, int rate)
     }
     if (due.isEmpty())
         return;
+    m_late = std::max(m_late, now - tickAfterLocked(m_held.front().arrived));
     const ssize_t n = writeMasterLocked(due);
     if (n < 0) {
         if (!m_writeBlocked)

@@ -182,6 +182,11 @@ public:
     QByteArray sent() const;
     void clearSent();
 
+    // The most the simulator's thread has put bytes on the line after their
+    // time since start(): a thread that gets no core in time sends a byte
+    // late, or the adapter's bytes after their tick, closer to the next.
+    double lateMs() const;
+
     // Called on the simulator's thread with a line per event, for the
     // standalone program.
     void setTrace(std::function<void(const QString&)> trace);
@@ -246,6 +251,7 @@ private:
     int m_tickMs = 0;
     bool m_tickSplits = false;
     Clock::time_point m_tickEpoch;
+    Clock::duration m_late{};
     std::deque<Held> m_held;
     bool m_silent = false;
     int m_loadTimeoutMs = 0;
