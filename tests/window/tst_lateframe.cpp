@@ -10,6 +10,7 @@
 #include "SettingsFile.h"
 #include "TestStartup.h"
 #include "OnVirtualDisplay.h"
+#include "WindowFrame.h"
 
 #include "Q9Simulator.h"
 
@@ -17,7 +18,6 @@
 #include "app/Globals.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
-#include "platform/WindowPlacement.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/LicenseView.h"
 #include "ui/main/Window1.h"
@@ -34,29 +34,6 @@ using q9sim::Q9Simulator;
 
 namespace {
 
-// The window manager frames within a moment; a busy machine may take seconds.
-const int kPlaceLimitMs = 15000;
-
-// A window's frame as the window manager last told it; the content area
-// alone while it has not framed the window yet.
-QRect frameOnScreen(const QWidget* window)
-{
-    const QWindow* handle = window->windowHandle();
-    return handle ? handle->geometry().marginsAdded(handle->frameMargins()) : QRect();
-}
-
-// Framed, and placed by that frame.
-bool framed(const QWidget* window)
-{
-    return window->isVisible() && window->windowHandle() && !window->windowHandle()->frameMargins().isNull()
-           && !WindowPlacement::AwaitsFrame(window);
-}
-
-QRect contentOnScreen(const QWidget* window)
-{
-    return window->windowHandle() ? window->windowHandle()->geometry() : QRect();
-}
-
 QRect availableArea(const QWidget* window)
 {
     return (window->screen() ? window->screen() : QGuiApplication::primaryScreen())->availableGeometry();
@@ -65,16 +42,16 @@ QRect availableArea(const QWidget* window)
 // Framed, and its frame inside the screen as a user needs it.
 bool framedOnScreen(const QWidget* window)
 {
-    if (!framed(window))
+    if (!WindowFrame::framed(window))
         return false;
-    const QRect frame = frameOnScreen(window);
+    const QRect frame = WindowFrame::onScreen(window);
     return ScreenPlace::onScreen(frame, availableArea(window), ScreenPlace::smallestFrame(window, frame));
 }
 
 QString placeOf(const QString& name, const QWidget* window)
 {
-    return ScreenPlace::placeText(name + (framed(window) ? QString() : QStringLiteral(" (not framed)")),
-                                  frameOnScreen(window), availableArea(window));
+    return ScreenPlace::placeText(name + (WindowFrame::framed(window) ? QString() : QStringLiteral(" (not framed)")),
+                                  WindowFrame::onScreen(window), availableArea(window));
 }
 
 QString savedValue(const QString& key)
@@ -145,10 +122,10 @@ void TestLateFrame::mainWindowEndsWhereTheSettingsSay()
     if (q9)
         QVERIFY2(!sim.receivedBytes().isEmpty(), "the start-up's device check did not reach the Q9");
 
-    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w) && contentOnScreen(w).left() == left; }, kPlaceLimitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w) && WindowFrame::content(w).left() == left; }, WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("main window"), w)
-                        + QStringLiteral(", content left %1, saved %2").arg(contentOnScreen(w).left()).arg(left)));
-    const QRect content = contentOnScreen(w);
+                        + QStringLiteral(", content left %1, saved %2").arg(WindowFrame::content(w).left()).arg(left)));
+    const QRect content = WindowFrame::content(w);
     w->close();
     QTRY_VERIFY(!Window1::existing());
     QCOMPARE(savedValue("winLEFT"), QString::number(left));
@@ -173,10 +150,10 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
     Globals::fileToDisplay.clear();
 
     AboutWindow* about = AboutWindow::instance();
-    QVERIFY(QTest::qWaitFor([&] { return framed(about); }, kPlaceLimitMs));
+    QVERIFY(WindowFrame::waitForFrame(about));
     const QRect area = availableArea(about);
     const QMargins margins = about->windowHandle()->frameMargins();
-    QRect frame = frameOnScreen(about);
+    QRect frame = WindowFrame::onScreen(about);
     if (edge == "left")
         frame.moveLeft(area.left());
     else if (edge == "top")
@@ -186,7 +163,7 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
     else
         frame.moveBottom(area.bottom());
     about->setGeometry(frame.marginsRemoved(margins));
-    QVERIFY2(QTest::qWaitFor([&] { return frameOnScreen(about) == frame; }, kPlaceLimitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return WindowFrame::onScreen(about) == frame; }, WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("About"), about)));
     about->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(about));
@@ -194,7 +171,7 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
     QTest::mouseClick(about->PushButton1, Qt::LeftButton);
     LicenseView* viewer = LicenseView::existing();
     QVERIFY(viewer && viewer->isVisible());
-    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(viewer); }, kPlaceLimitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(viewer); }, WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("licence viewer"), viewer)));
 }
 

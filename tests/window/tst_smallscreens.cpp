@@ -7,6 +7,7 @@
 #include "ScreenPlace.h"
 #include "TestStartup.h"
 #include "OnVirtualDisplay.h"
+#include "WindowFrame.h"
 
 #include "app/App.h"
 #include "app/Globals.h"
@@ -15,7 +16,6 @@
 #include "loaders/LoadWindow.h"
 #include "platform/Clock.h"
 #include "platform/HelpViewer.h"
-#include "platform/WindowPlacement.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/HelpEngine.h"
 #include "ui/dialogs/LicenseAgreement.h"
@@ -36,21 +36,6 @@ namespace {
 const char* const kScreenVariable = "Q9_TEST_SCREEN";
 const char* const kScreens[] = {"1024x768", "800x600"};
 const int kRunLimitMs = 120000;
-// Generous: a busy machine runs the window manager late; a window framed
-// sooner ends the wait at once.
-const int kFrameLimitMs = 30000;
-
-// The window manager frames a window a moment after it is shown, and the
-// window is placed by that frame once it is known.
-bool waitForFrame(const QWidget* window)
-{
-    return QTest::qWaitFor(
-        [&] {
-            return window->isVisible() && window->frameGeometry() != window->geometry() && window->windowHandle()
-                   && window->windowHandle()->isExposed() && !WindowPlacement::AwaitsFrame(window);
-        },
-        kFrameLimitMs);
-}
 
 Window1* mainWindow() { return Window1::existing(); }
 
@@ -77,7 +62,7 @@ void TestSmallScreens::initTestCase()
     QVERIFY(TestStartup::prepare({{"winLEFT", "300"}, {"winTOP", "300"}}));
     App::instance()->Event_Open();
     QVERIFY(mainWindow());
-    QVERIFY(waitForFrame(mainWindow()));
+    QVERIFY(WindowFrame::waitForFrame(mainWindow()));
     m_area = mainWindow()->screen()->availableGeometry();
     const QByteArray screen = qgetenv(kScreenVariable);
     QCOMPARE(QStringLiteral("%1x%2").arg(m_area.width()).arg(m_area.height()).toLatin1(), screen);
@@ -116,8 +101,8 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         // Modal: measured while it is open.
         bool framed = false;
         ModalDriver driver(ModalDriver::Modal, [&](QWidget* editor) {
-            framed = waitForFrame(editor);
-            frame = editor->frameGeometry();
+            framed = WindowFrame::waitForFrame(editor);
+            frame = WindowFrame::onScreen(editor);
             smallest = ScreenPlace::smallestFrame(editor, frame);
             editor->close();
         });
@@ -143,8 +128,8 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         shown = App::instance()->helpEngine()->viewer();
     }
     if (shown) {
-        QVERIFY2(waitForFrame(shown), qPrintable(window + QStringLiteral(" got no frame")));
-        frame = shown->frameGeometry();
+        QVERIFY2(WindowFrame::waitForFrame(shown), qPrintable(window + QStringLiteral(" got no frame")));
+        frame = WindowFrame::onScreen(shown);
         smallest = ScreenPlace::smallestFrame(shown, frame);
     }
     QVERIFY(frame.isValid());
