@@ -1,7 +1,6 @@
 #include "platform/WindowPlacement.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -16,7 +15,8 @@ namespace WindowPlacement {
 namespace {
 
 // The window system tells a window of its frame without an event of its own:
-// it is looked for at each of the window's events and a few times a second.
+// it is looked for 50 times a second, so that a window its frame moves
+// moves at once to the eye.
 constexpr int kFrameLookMs = 20;
 // A window manager frames a new window at once on an idle machine, within
 // seconds on a busy one; one that publishes no frame never will.
@@ -121,27 +121,10 @@ public:
         watch->m_fit = fit || (existing && existing->m_fit);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Paint:
-        case QEvent::WindowActivate:
-            look();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
 private:
     explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
     {
         m_since.start();
-        window->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, &FrameWatch::look);
         m_timer.start(kFrameLookMs);
     }
@@ -165,7 +148,6 @@ private:
     {
         m_done = true;
         m_timer.stop();
-        m_window->removeEventFilter(this);
         deleteLater();
     }
 
