@@ -111,13 +111,15 @@ public:
         return watch && !watch->m_done ? watch : nullptr;
     }
 
-    // With no content area given, the window is kept where the window
-    // manager put it.
+    // With no content area given, the window is not shown yet and has only
+    // its corner: its frame's corner goes there, also where a window manager
+    // framed it around the place it first showed its content.
     static void watch(QWidget* window, const std::optional<QRect>& content, bool fit)
     {
         FrameWatch* existing = of(window);
         FrameWatch* watch = existing ? existing : new FrameWatch(window);
         watch->m_content = content;
+        watch->m_corner = window->pos();
         watch->m_fit = fit || (existing && existing->m_fit);
     }
 
@@ -140,7 +142,8 @@ private:
             return;
         }
         finish();
-        const QRect content = m_content.value_or(m_window->windowHandle()->geometry());
+        const QRect content = m_content.value_or(
+            QRect(m_corner + QPoint(frame.left(), frame.top()), m_window->windowHandle()->geometry().size()));
         putFrame(m_window, insideScreen(m_window, content.marginsAdded(frame), frame, m_fit), frame);
     }
 
@@ -153,6 +156,7 @@ private:
 
     QWidget* m_window;
     std::optional<QRect> m_content;
+    QPoint m_corner;
     bool m_fit = false;
     bool m_done = false;
     QElapsedTimer m_since;
@@ -162,7 +166,7 @@ private:
 // Places window's frame, measured as expected, inside the screen and,
 // where the window's own frame is not known yet, again by that frame once it
 // is: a shown window with the content area it was given, one not shown yet
-// where the window manager put it.
+// with its frame's corner where it was put.
 void place(QWidget* window, const QRect& frame, const QMargins& margins, bool fit)
 {
     const bool framed = !ownFrame(window).isNull();

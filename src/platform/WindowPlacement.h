@@ -10,9 +10,10 @@ class QWidget;
 // window manager puts its frame's corner; a shown one keeps its content area
 // where it is put inside its frame. A window manager frames a window only
 // some time after it was shown, and the frame it gives may differ from the
-// expected one: once the window's own frame is known, the window is moved,
-// as little as it takes, so that this frame lies inside the available area
-// of its screen.
+// expected one, or stand around the place where the window first showed its
+// content: once the window's own frame is known, it is put at that corner or
+// around that content area again and moved, as little as it takes, so that
+// it lies inside the available area of its screen.
 namespace WindowPlacement {
 
 // Centres window over parent; with no parent, on the main screen's

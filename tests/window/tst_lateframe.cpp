@@ -71,6 +71,7 @@ private slots:
     void mainWindowEndsWhereTheSettingsSay();
     void licenceViewerOverAboutAtAnEdge_data();
     void licenceViewerOverAboutAtAnEdge();
+    void aboutEndsCentredOverTheMainWindow();
 };
 
 void TestLateFrame::initTestCase()
@@ -173,6 +174,32 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(viewer); }, WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("licence viewer"), viewer)));
+}
+
+// About opens centred over the main window, by the frame the main window
+// has, before it has a frame of its own; once it has, it ends there, the
+// frame where it was put and not moved on.
+void TestLateFrame::aboutEndsCentredOverTheMainWindow()
+{
+    QVERIFY(TestStartup::prepare());
+    Window1* w = Window1::instance();
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w); }, WindowFrame::kLimitMs),
+             qPrintable(placeOf(QStringLiteral("main window"), w)));
+    AboutWindow* about = AboutWindow::instance();
+    QVERIFY2(WindowFrame::waitForFrame(about), qPrintable(placeOf(QStringLiteral("About"), about)));
+
+    const QRect frame = WindowFrame::onScreen(about);
+    const QRect over = WindowFrame::onScreen(w);
+    // Its own frame may lack the main window's resize handle: its centre then
+    // lies half the difference above, and a pixel of rounding either way.
+    const QSize expected = about->size().grownBy(w->windowHandle()->frameMargins());
+    const QSize slack = (expected - frame.size()) / 2;
+    const QPoint off = frame.center() - over.center();
+    QVERIFY2(qAbs(off.x()) <= qAbs(slack.width()) + 1 && qAbs(off.y()) <= qAbs(slack.height()) + 1,
+             qPrintable(placeOf(QStringLiteral("About"), about)
+                        + QStringLiteral(", %1,%2 off the centre of the main window at %3,%4 %5x%6")
+                              .arg(off.x()).arg(off.y())
+                              .arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height())));
 }
 
 int main(int argc, char** argv)
