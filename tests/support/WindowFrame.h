@@ -9,6 +9,7 @@
 #include "platform/WindowPlacement.h"
 
 #include <QRect>
+#include <QString>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -40,6 +41,21 @@ inline bool framed(const QWidget* window)
     const QWindow* handle = window->windowHandle();
     return window->isVisible() && handle && handle->isExposed() && !handle->frameMargins().isNull()
            && !WindowPlacement::AwaitsFrame(window);
+}
+
+// What framed() still waits for, for a failure's message; empty once framed.
+inline QString notFramedYet(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    if (!window->isVisible() || !handle)
+        return QStringLiteral("not shown");
+    if (!handle->isExposed())
+        return QStringLiteral("not exposed");
+    if (handle->frameMargins().isNull())
+        return QStringLiteral("no frame from the window manager");
+    if (WindowPlacement::AwaitsFrame(window))
+        return QStringLiteral("not placed by its frame yet");
+    return QString();
 }
 
 [[nodiscard]] inline bool waitForFrame(const QWidget* window, int limitMs = kLimitMs)

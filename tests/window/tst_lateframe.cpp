@@ -50,7 +50,8 @@ bool framedOnScreen(const QWidget* window)
 
 QString placeOf(const QString& name, const QWidget* window)
 {
-    return ScreenPlace::placeText(name + (WindowFrame::framed(window) ? QString() : QStringLiteral(" (not framed)")),
+    const QString missing = WindowFrame::notFramedYet(window);
+    return ScreenPlace::placeText(name + (missing.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(missing)),
                                   WindowFrame::onScreen(window), availableArea(window));
 }
 
@@ -188,18 +189,31 @@ void TestLateFrame::aboutEndsCentredOverTheMainWindow()
     AboutWindow* about = AboutWindow::instance();
     QVERIFY2(WindowFrame::waitForFrame(about), qPrintable(placeOf(QStringLiteral("About"), about)));
 
-    const QRect frame = WindowFrame::onScreen(about);
-    const QRect over = WindowFrame::onScreen(w);
+    // A window manager answers a move on its own time and may still tell of
+    // a place from before it. Its answer to activating the main window and
+    // About again follows those to the placing: then About is where it ends.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, WindowFrame::kLimitMs));
+    about->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(about, WindowFrame::kLimitMs));
+
     // Its own frame may lack the main window's resize handle: its centre then
     // lies half the difference above, and a pixel of rounding either way.
-    const QSize expected = about->size().grownBy(w->windowHandle()->frameMargins());
-    const QSize slack = (expected - frame.size()) / 2;
-    const QPoint off = frame.center() - over.center();
-    QVERIFY2(qAbs(off.x()) <= qAbs(slack.width()) + 1 && qAbs(off.y()) <= qAbs(slack.height()) + 1,
-             qPrintable(placeOf(QStringLiteral("About"), about)
-                        + QStringLiteral(", %1,%2 off the centre of the main window at %3,%4 %5x%6")
-                              .arg(off.x()).arg(off.y())
-                              .arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height())));
+    const QRect over = WindowFrame::onScreen(w);
+    QPoint off;
+    const bool centred = QTest::qWaitFor(
+        [&] {
+            const QRect frame = WindowFrame::onScreen(about);
+            const QSize expected = about->size().grownBy(w->windowHandle()->frameMargins());
+            const QSize slack = (expected - frame.size()) / 2;
+            off = frame.center() - over.center();
+            return qAbs(off.x()) <= qAbs(slack.width()) + 1 && qAbs(off.y()) <= qAbs(slack.height()) + 1;
+        },
+        WindowFrame::kLimitMs);
+    QVERIFY2(centred, qPrintable(placeOf(QStringLiteral("About"), about)
+                                 + QStringLiteral(", %1,%2 off the centre of the main window at %3,%4 %5x%6")
+                                       .arg(off.x()).arg(off.y())
+                                       .arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height())));
 }
 
 int main(int argc, char** argv)

@@ -39,6 +39,19 @@ const int kRunLimitMs = 120000;
 
 Window1* mainWindow() { return Window1::existing(); }
 
+// A window manager answers a move on its own time, a busy machine's late, so
+// a frame inside area is waited for; frame and smallest keep the last look.
+bool endsOnScreen(const QWidget* window, const QRect& area, QRect& frame, QSize& smallest)
+{
+    return QTest::qWaitFor(
+        [&] {
+            frame = WindowFrame::onScreen(window);
+            smallest = ScreenPlace::smallestFrame(window, frame);
+            return ScreenPlace::onScreen(frame, area, smallest);
+        },
+        WindowFrame::kLimitMs);
+}
+
 }
 
 class TestSmallScreens : public QObject {
@@ -62,7 +75,8 @@ void TestSmallScreens::initTestCase()
     QVERIFY(TestStartup::prepare({{"winLEFT", "300"}, {"winTOP", "300"}}));
     App::instance()->Event_Open();
     QVERIFY(mainWindow());
-    QVERIFY(WindowFrame::waitForFrame(mainWindow()));
+    QVERIFY2(WindowFrame::waitForFrame(mainWindow()),
+             qPrintable(QStringLiteral("main window: ") + WindowFrame::notFramedYet(mainWindow())));
     m_area = mainWindow()->screen()->availableGeometry();
     const QByteArray screen = qgetenv(kScreenVariable);
     QCOMPARE(QStringLiteral("%1x%2").arg(m_area.width()).arg(m_area.height()).toLatin1(), screen);
@@ -88,6 +102,7 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
     QWidget* shown = nullptr;
     QRect frame;
     QSize smallest;
+    bool inside = false;
     if (window == "main window") {
         shown = mainWindow();
     } else if (window == "load window") {
@@ -102,8 +117,7 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         bool framed = false;
         ModalDriver driver(ModalDriver::Modal, [&](QWidget* editor) {
             framed = WindowFrame::waitForFrame(editor);
-            frame = WindowFrame::onScreen(editor);
-            smallest = ScreenPlace::smallestFrame(editor, frame);
+            inside = framed && endsOnScreen(editor, m_area, frame, smallest);
             editor->close();
         });
         mainWindow()->EditMacrosButton_Action();
@@ -128,12 +142,11 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         shown = App::instance()->helpEngine()->viewer();
     }
     if (shown) {
-        QVERIFY2(WindowFrame::waitForFrame(shown), qPrintable(window + QStringLiteral(" got no frame")));
-        frame = WindowFrame::onScreen(shown);
-        smallest = ScreenPlace::smallestFrame(shown, frame);
+        QVERIFY2(WindowFrame::waitForFrame(shown), qPrintable(window + QStringLiteral(": ") + WindowFrame::notFramedYet(shown)));
+        inside = endsOnScreen(shown, m_area, frame, smallest);
     }
     QVERIFY(frame.isValid());
-    QVERIFY2(ScreenPlace::onScreen(frame, m_area, smallest), qPrintable(ScreenPlace::placeText(window, frame, m_area)));
+    QVERIFY2(inside, qPrintable(ScreenPlace::placeText(window, frame, m_area)));
 }
 
 // Without a screen named, runs a copy of itself on each screen in turn.
