@@ -15,8 +15,8 @@ namespace WindowPlacement {
 namespace {
 
 // The window system tells a window of its frame without an event of its own:
-// it is looked for 50 times a second, so that a window its frame moves
-// moves at once to the eye.
+// it is looked for 50 times a second, so that a move the frame calls for
+// looks immediate.
 constexpr int kFrameLookMs = 20;
 // A window manager frames a new window at once on an idle machine, within
 // seconds on a busy one; one that publishes no frame never will.

@@ -35,15 +35,8 @@ inline QRect onScreen(const QWidget* window)
     return handle ? handle->geometry().marginsAdded(handle->frameMargins()) : window->geometry();
 }
 
-// Shown, exposed, framed by the window manager, and placed by that frame.
-inline bool framed(const QWidget* window)
-{
-    const QWindow* handle = window->windowHandle();
-    return window->isVisible() && handle && handle->isExposed() && !handle->frameMargins().isNull()
-           && !WindowPlacement::AwaitsFrame(window);
-}
-
-// What framed() still waits for, for a failure's message; empty once framed.
+// What a window still lacks to be framed: shown, exposed, framed by the
+// window manager and placed by that frame; empty once it has it all.
 inline QString notFramedYet(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
@@ -58,9 +51,11 @@ inline QString notFramedYet(const QWidget* window)
     return QString();
 }
 
-[[nodiscard]] inline bool waitForFrame(const QWidget* window, int limitMs = kLimitMs)
+inline bool framed(const QWidget* window) { return notFramedYet(window).isEmpty(); }
+
+[[nodiscard]] inline bool waitForFrame(const QWidget* window)
 {
-    return QTest::qWaitFor([&] { return framed(window); }, limitMs);
+    return QTest::qWaitFor([&] { return framed(window); }, kLimitMs);
 }
 
 }

@@ -124,7 +124,8 @@ void TestLateFrame::mainWindowEndsWhereTheSettingsSay()
     if (q9)
         QVERIFY2(!sim.receivedBytes().isEmpty(), "the start-up's device check did not reach the Q9");
 
-    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w) && WindowFrame::content(w).left() == left; }, WindowFrame::kLimitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w) && WindowFrame::content(w).left() == left; },
+                             WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("main window"), w)
                         + QStringLiteral(", content left %1, saved %2").arg(WindowFrame::content(w).left()).arg(left)));
     const QRect content = WindowFrame::content(w);

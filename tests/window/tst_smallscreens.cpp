@@ -142,7 +142,8 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         shown = App::instance()->helpEngine()->viewer();
     }
     if (shown) {
-        QVERIFY2(WindowFrame::waitForFrame(shown), qPrintable(window + QStringLiteral(": ") + WindowFrame::notFramedYet(shown)));
+        QVERIFY2(WindowFrame::waitForFrame(shown),
+                 qPrintable(window + QStringLiteral(": ") + WindowFrame::notFramedYet(shown)));
         inside = endsOnScreen(shown, m_area, frame, smallest);
     }
     QVERIFY(frame.isValid());
