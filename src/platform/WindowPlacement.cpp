@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -20,7 +19,8 @@ namespace WindowPlacement {
 namespace {
 
 // The window system tells a window of its frame without an event of its own:
-// it is looked for at each of the window's events and a few times a second.
+// it is looked for 50 times a second, so that a move the frame calls for
+// looks immediate.
 constexpr int kFrameLookMs = 20;
 // A window manager frames a new window at once on an idle machine, within
 // seconds on a busy one; one that publishes no frame never will.
@@ -115,37 +115,22 @@ public:
         return watch && !watch->m_done ? watch : nullptr;
     }
 
-    // With no content area given, the window is kept where the window
-    // manager put it.
+    // With no content area given, the window is not shown yet and has only
+    // its corner: its frame's corner goes there, also where a window manager
+    // framed it around the place it first showed its content.
     static void watch(QWidget* window, const std::optional<QRect>& content, bool fit)
     {
         FrameWatch* existing = of(window);
         FrameWatch* watch = existing ? existing : new FrameWatch(window);
         watch->m_content = content;
+        watch->m_corner = window->pos();
         watch->m_fit = fit || (existing && existing->m_fit);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Paint:
-        case QEvent::WindowActivate:
-            look();
-            break;
-        default:
-            break;
-        }
-        return false;
     }
 
 private:
     explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
     {
         m_since.start();
-        window->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, &FrameWatch::look);
         m_timer.start(kFrameLookMs);
     }
@@ -161,7 +146,8 @@ private:
             return;
         }
         finish();
-        const QRect content = m_content.value_or(m_window->windowHandle()->geometry());
+        const QRect content = m_content.value_or(
+            QRect(m_corner + QPoint(frame.left(), frame.top()), m_window->windowHandle()->geometry().size()));
         putFrame(m_window, insideScreen(m_window, content.marginsAdded(frame), frame, m_fit), frame);
     }
 
@@ -169,12 +155,12 @@ private:
     {
         m_done = true;
         m_timer.stop();
-        m_window->removeEventFilter(this);
         deleteLater();
     }
 
     QWidget* m_window;
     std::optional<QRect> m_content;
+    QPoint m_corner;
     bool m_fit = false;
     bool m_done = false;
     QElapsedTimer m_since;
@@ -184,7 +170,7 @@ private:
 // Places window's frame, measured as expected, inside the screen and,
 // where the window's own frame is not known yet, again by that frame once it
 // is: a shown window with the content area it was given, one not shown yet
-// where the window manager put it.
+// with its frame's corner where it was put.
 void place(QWidget* window, const QRect& frame, const QMargins& margins, bool fit)
 {
     const bool framed = !ownFrame(window).isNull();

@@ -4,16 +4,19 @@ class QPoint;
 class QWidget;
 
 // Where a window opens: centred over another window, or on the main screen.
+// The yes/cancel and message windows have no place of their own: they open
+// where the desktop puts a new dialog, and are not placed here.
 //
-// Every window is placed the same way: by its frame, measured with the frame
-// it is expected to get (its own once known, before that one like the shown
-// window's beside it). A window not shown yet has only its corner, where the
-// window manager puts its frame's corner; a shown one keeps its content area
-// where it is put inside its frame. A window manager frames a window only
-// some time after it was shown, and the frame it gives may differ from the
-// expected one: once the window's own frame is known, the window is moved,
-// as little as it takes, so that this frame lies inside the available area
-// of its screen.
+// Every window placed here is placed the same way: by its frame, measured
+// with the frame it is expected to get (its own once known, before that one
+// like the shown window's beside it). A window not shown yet has only its
+// corner, where the window manager puts its frame's corner; a shown one keeps
+// its content area where it is put inside its frame. A window manager frames
+// a window only some time after it was shown, and the frame it gives may
+// differ from the expected one, or stand around the place where the window
+// first showed its content: once the window's own frame is known, it is put
+// at that corner or around that content area again and moved, as little as
+// it takes, so that it lies inside the available area of its screen.
 namespace WindowPlacement {
 
 // Centres window over parent; with no parent, on the main screen's

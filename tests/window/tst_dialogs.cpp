@@ -11,6 +11,7 @@
 
 #include "ModalDriver.h"
 #include "PendingEvents.h"
+#include "WindowFrame.h"
 
 #include <sys/stat.h>
 
@@ -211,7 +212,7 @@ void TestDialogs::agreementOpensWithItsTextsCentredOnTheScreen()
     QVERIFY(!w->Timer1->isActive());
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(centredOver(w->frameGeometry(), screen));
+    QVERIFY(centredOver(WindowFrame::onScreen(w), screen));
 }
 
 void TestDialogs::agreementAnswers_data()
@@ -637,7 +638,7 @@ void TestDialogs::aboutAndViewerOpenOverTheWindowInFront()
     QVERIFY(QTest::qWaitForWindowActive(main));
 
     AboutWindow* a = AboutWindow::instance();
-    QVERIFY(centredOver(a->frameGeometry(), main->frameGeometry()));
+    QVERIFY(centredOver(WindowFrame::onScreen(a), WindowFrame::onScreen(main)));
 
     a->move(a->pos() + QPoint(60, 40));
     a->activateWindow();
@@ -645,7 +646,7 @@ void TestDialogs::aboutAndViewerOpenOverTheWindowInFront()
     QTest::mouseClick(a->PushButton1, Qt::LeftButton);
     LicenseView* v = LicenseView::existing();
     QVERIFY(v);
-    QVERIFY(centredOver(v->frameGeometry(), a->frameGeometry()));
+    QVERIFY(centredOver(WindowFrame::onScreen(v), WindowFrame::onScreen(a)));
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 #include "ScreenPlace.h"
 #include "TestStartup.h"
+#include "WindowFrame.h"
 
 #include "app/App.h"
 #include "app/Globals.h"
@@ -181,9 +182,9 @@ void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen()
     else if (edge == "top")
         place.setY(area.top());
     else if (edge == "right")
-        place.setX(area.right() - about->frameGeometry().width() + 1);
+        place.setX(area.right() - WindowFrame::onScreen(about).width() + 1);
     else
-        place.setY(area.bottom() - about->frameGeometry().height() + 1);
+        place.setY(area.bottom() - WindowFrame::onScreen(about).height() + 1);
     about->move(place);
     QTRY_COMPARE(about->pos(), place);
     about->activateWindow();
@@ -193,8 +194,8 @@ void TestGeometry::windowOpenedOverAnotherStaysOnTheScreen()
     LicenseView* viewer = LicenseView::existing();
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
-    const QRect frame = viewer->frameGeometry();
-    QVERIFY2(ScreenPlace::onScreen(frame, area, ScreenPlace::smallestFrame(viewer, frame)), qPrintable(ScreenPlace::placeText("viewer", viewer->frameGeometry(), area)));
+    const QRect frame = WindowFrame::onScreen(viewer);
+    QVERIFY2(ScreenPlace::onScreen(frame, area, ScreenPlace::smallestFrame(viewer, frame)), qPrintable(ScreenPlace::placeText("viewer", frame, area)));
 }
 
 void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen_data()
@@ -215,7 +216,7 @@ void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen()
     const QRect area = availableArea(w);
     // These windows open below the main window's top or right of its left
     // edge: with the main window in the screen's bottom right corner, beyond it.
-    const QPoint place(area.right() - w->frameGeometry().width() + 1, area.bottom() - 100);
+    const QPoint place(area.right() - WindowFrame::onScreen(w).width() + 1, area.bottom() - 100);
     w->move(place);
     QTRY_COMPARE(w->pos(), place);
 
@@ -224,18 +225,18 @@ void TestGeometry::windowBesideTheMainWindowStaysOnTheScreen()
     if (window == "progress window") {
         ProgressWin* progress = ConfigProgress::Begin(QStringLiteral("Saving"), QStringLiteral("Save"));
         QVERIFY(QTest::qWaitForWindowExposed(progress));
-        frame = progress->frameGeometry();
+        frame = WindowFrame::onScreen(progress);
         smallest = ScreenPlace::smallestFrame(progress, frame);
     } else if (window == "load window") {
         LoadWindow* load = LoadWindow::instance();
         load->Timer1->stop();   // its place only: no load starts
         load->show();
         QVERIFY(QTest::qWaitForWindowExposed(load));
-        frame = load->frameGeometry();
+        frame = WindowFrame::onScreen(load);
         smallest = ScreenPlace::smallestFrame(load, frame);
     } else {
         ModalDriver driver(ModalDriver::Modal, [&](QWidget* editor) {
-            frame = editor->frameGeometry();
+            frame = WindowFrame::onScreen(editor);
             smallest = ScreenPlace::smallestFrame(editor, frame);
             editor->close();
         });

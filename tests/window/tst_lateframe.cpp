@@ -10,6 +10,7 @@
 #include "SettingsFile.h"
 #include "TestStartup.h"
 #include "OnVirtualDisplay.h"
+#include "WindowFrame.h"
 
 #include "Q9Simulator.h"
 
@@ -17,7 +18,6 @@
 #include "app/Globals.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
-#include "platform/WindowPlacement.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/LicenseView.h"
 #include "ui/main/Window1.h"
@@ -34,29 +34,6 @@ using q9sim::Q9Simulator;
 
 namespace {
 
-// The window manager frames within a moment; a busy machine may take seconds.
-const int kPlaceLimitMs = 15000;
-
-// A window's frame as the window manager last told it; the content area
-// alone while it has not framed the window yet.
-QRect frameOnScreen(const QWidget* window)
-{
-    const QWindow* handle = window->windowHandle();
-    return handle ? handle->geometry().marginsAdded(handle->frameMargins()) : QRect();
-}
-
-// Framed, and placed by that frame.
-bool framed(const QWidget* window)
-{
-    return window->isVisible() && window->windowHandle() && !window->windowHandle()->frameMargins().isNull()
-           && !WindowPlacement::AwaitsFrame(window);
-}
-
-QRect contentOnScreen(const QWidget* window)
-{
-    return window->windowHandle() ? window->windowHandle()->geometry() : QRect();
-}
-
 QRect availableArea(const QWidget* window)
 {
     return (window->screen() ? window->screen() : QGuiApplication::primaryScreen())->availableGeometry();
@@ -65,16 +42,17 @@ QRect availableArea(const QWidget* window)
 // Framed, and its frame inside the screen as a user needs it.
 bool framedOnScreen(const QWidget* window)
 {
-    if (!framed(window))
+    if (!WindowFrame::framed(window))
         return false;
-    const QRect frame = frameOnScreen(window);
+    const QRect frame = WindowFrame::onScreen(window);
     return ScreenPlace::onScreen(frame, availableArea(window), ScreenPlace::smallestFrame(window, frame));
 }
 
 QString placeOf(const QString& name, const QWidget* window)
 {
-    return ScreenPlace::placeText(name + (framed(window) ? QString() : QStringLiteral(" (not framed)")),
-                                  frameOnScreen(window), availableArea(window));
+    const QString missing = WindowFrame::notFramedYet(window);
+    return ScreenPlace::placeText(name + (missing.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(missing)),
+                                  WindowFrame::onScreen(window), availableArea(window));
 }
 
 QString savedValue(const QString& key)
@@ -94,6 +72,7 @@ private slots:
     void mainWindowEndsWhereTheSettingsSay();
     void licenceViewerOverAboutAtAnEdge_data();
     void licenceViewerOverAboutAtAnEdge();
+    void aboutEndsCentredOverTheMainWindow();
 };
 
 void TestLateFrame::initTestCase()
@@ -145,10 +124,11 @@ void TestLateFrame::mainWindowEndsWhereTheSettingsSay()
     if (q9)
         QVERIFY2(!sim.receivedBytes().isEmpty(), "the start-up's device check did not reach the Q9");
 
-    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w) && contentOnScreen(w).left() == left; }, kPlaceLimitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w) && WindowFrame::content(w).left() == left; },
+                             WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("main window"), w)
-                        + QStringLiteral(", content left %1, saved %2").arg(contentOnScreen(w).left()).arg(left)));
-    const QRect content = contentOnScreen(w);
+                        + QStringLiteral(", content left %1, saved %2").arg(WindowFrame::content(w).left()).arg(left)));
+    const QRect content = WindowFrame::content(w);
     w->close();
     QTRY_VERIFY(!Window1::existing());
     QCOMPARE(savedValue("winLEFT"), QString::number(left));
@@ -173,10 +153,10 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
     Globals::fileToDisplay.clear();
 
     AboutWindow* about = AboutWindow::instance();
-    QVERIFY(QTest::qWaitFor([&] { return framed(about); }, kPlaceLimitMs));
+    QVERIFY(WindowFrame::waitForFrame(about));
     const QRect area = availableArea(about);
     const QMargins margins = about->windowHandle()->frameMargins();
-    QRect frame = frameOnScreen(about);
+    QRect frame = WindowFrame::onScreen(about);
     if (edge == "left")
         frame.moveLeft(area.left());
     else if (edge == "top")
@@ -186,7 +166,7 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
     else
         frame.moveBottom(area.bottom());
     about->setGeometry(frame.marginsRemoved(margins));
-    QVERIFY2(QTest::qWaitFor([&] { return frameOnScreen(about) == frame; }, kPlaceLimitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return WindowFrame::onScreen(about) == frame; }, WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("About"), about)));
     about->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(about));
@@ -194,8 +174,47 @@ void TestLateFrame::licenceViewerOverAboutAtAnEdge()
     QTest::mouseClick(about->PushButton1, Qt::LeftButton);
     LicenseView* viewer = LicenseView::existing();
     QVERIFY(viewer && viewer->isVisible());
-    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(viewer); }, kPlaceLimitMs),
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(viewer); }, WindowFrame::kLimitMs),
              qPrintable(placeOf(QStringLiteral("licence viewer"), viewer)));
+}
+
+// About opens centred over the main window, by the frame the main window
+// has, before it has a frame of its own; once it has, it ends there, the
+// frame where it was put and not moved on.
+void TestLateFrame::aboutEndsCentredOverTheMainWindow()
+{
+    QVERIFY(TestStartup::prepare());
+    Window1* w = Window1::instance();
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w); }, WindowFrame::kLimitMs),
+             qPrintable(placeOf(QStringLiteral("main window"), w)));
+    AboutWindow* about = AboutWindow::instance();
+    QVERIFY2(WindowFrame::waitForFrame(about), qPrintable(placeOf(QStringLiteral("About"), about)));
+
+    // A window manager answers a move on its own time and may still tell of
+    // a place from before it. Its answer to activating the main window and
+    // About again follows those to the placing: then About is where it ends.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, WindowFrame::kLimitMs));
+    about->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(about, WindowFrame::kLimitMs));
+
+    // Its own frame may lack the main window's resize handle: its centre then
+    // lies half the difference above, and a pixel of rounding either way.
+    const QRect over = WindowFrame::onScreen(w);
+    QPoint off;
+    const bool centred = QTest::qWaitFor(
+        [&] {
+            const QRect frame = WindowFrame::onScreen(about);
+            const QSize expected = about->size().grownBy(w->windowHandle()->frameMargins());
+            const QSize slack = (expected - frame.size()) / 2;
+            off = frame.center() - over.center();
+            return qAbs(off.x()) <= qAbs(slack.width()) + 1 && qAbs(off.y()) <= qAbs(slack.height()) + 1;
+        },
+        WindowFrame::kLimitMs);
+    QVERIFY2(centred, qPrintable(placeOf(QStringLiteral("About"), about)
+                                 + QStringLiteral(", %1,%2 off the centre of the main window at %3,%4 %5x%6")
+                                       .arg(off.x()).arg(off.y())
+                                       .arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height())));
 }
 
 int main(int argc, char** argv)

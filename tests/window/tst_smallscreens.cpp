@@ -7,6 +7,7 @@
 #include "ScreenPlace.h"
 #include "TestStartup.h"
 #include "OnVirtualDisplay.h"
+#include "WindowFrame.h"
 
 #include "app/App.h"
 #include "app/Globals.h"
@@ -15,7 +16,6 @@
 #include "loaders/LoadWindow.h"
 #include "platform/Clock.h"
 #include "platform/HelpViewer.h"
-#include "platform/WindowPlacement.h"
 #include "ui/dialogs/AboutWindow.h"
 #include "ui/dialogs/HelpEngine.h"
 #include "ui/dialogs/LicenseAgreement.h"
@@ -36,23 +36,21 @@ namespace {
 const char* const kScreenVariable = "Q9_TEST_SCREEN";
 const char* const kScreens[] = {"1024x768", "800x600"};
 const int kRunLimitMs = 120000;
-// Generous: a busy machine runs the window manager late; a window framed
-// sooner ends the wait at once.
-const int kFrameLimitMs = 30000;
 
-// The window manager frames a window a moment after it is shown, and the
-// window is placed by that frame once it is known.
-bool waitForFrame(const QWidget* window)
+Window1* mainWindow() { return Window1::existing(); }
+
+// A window manager answers a move on its own time, a busy machine's late, so
+// a frame inside area is waited for; frame and smallest keep the last look.
+bool endsOnScreen(const QWidget* window, const QRect& area, QRect& frame, QSize& smallest)
 {
     return QTest::qWaitFor(
         [&] {
-            return window->isVisible() && window->frameGeometry() != window->geometry() && window->windowHandle()
-                   && window->windowHandle()->isExposed() && !WindowPlacement::AwaitsFrame(window);
+            frame = WindowFrame::onScreen(window);
+            smallest = ScreenPlace::smallestFrame(window, frame);
+            return ScreenPlace::onScreen(frame, area, smallest);
         },
-        kFrameLimitMs);
+        WindowFrame::kLimitMs);
 }
-
-Window1* mainWindow() { return Window1::existing(); }
 
 }
 
@@ -77,7 +75,8 @@ void TestSmallScreens::initTestCase()
     QVERIFY(TestStartup::prepare({{"winLEFT", "300"}, {"winTOP", "300"}}));
     App::instance()->Event_Open();
     QVERIFY(mainWindow());
-    QVERIFY(waitForFrame(mainWindow()));
+    QVERIFY2(WindowFrame::waitForFrame(mainWindow()),
+             qPrintable(QStringLiteral("main window: ") + WindowFrame::notFramedYet(mainWindow())));
     m_area = mainWindow()->screen()->availableGeometry();
     const QByteArray screen = qgetenv(kScreenVariable);
     QCOMPARE(QStringLiteral("%1x%2").arg(m_area.width()).arg(m_area.height()).toLatin1(), screen);
@@ -103,6 +102,7 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
     QWidget* shown = nullptr;
     QRect frame;
     QSize smallest;
+    bool inside = false;
     if (window == "main window") {
         shown = mainWindow();
     } else if (window == "load window") {
@@ -116,9 +116,8 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         // Modal: measured while it is open.
         bool framed = false;
         ModalDriver driver(ModalDriver::Modal, [&](QWidget* editor) {
-            framed = waitForFrame(editor);
-            frame = editor->frameGeometry();
-            smallest = ScreenPlace::smallestFrame(editor, frame);
+            framed = WindowFrame::waitForFrame(editor);
+            inside = framed && endsOnScreen(editor, m_area, frame, smallest);
             editor->close();
         });
         mainWindow()->EditMacrosButton_Action();
@@ -143,12 +142,12 @@ void TestSmallScreens::everyWindowOpensInsideTheScreen()
         shown = App::instance()->helpEngine()->viewer();
     }
     if (shown) {
-        QVERIFY2(waitForFrame(shown), qPrintable(window + QStringLiteral(" got no frame")));
-        frame = shown->frameGeometry();
-        smallest = ScreenPlace::smallestFrame(shown, frame);
+        QVERIFY2(WindowFrame::waitForFrame(shown),
+                 qPrintable(window + QStringLiteral(": ") + WindowFrame::notFramedYet(shown)));
+        inside = endsOnScreen(shown, m_area, frame, smallest);
     }
     QVERIFY(frame.isValid());
-    QVERIFY2(ScreenPlace::onScreen(frame, m_area, smallest), qPrintable(ScreenPlace::placeText(window, frame, m_area)));
+    QVERIFY2(inside, qPrintable(ScreenPlace::placeText(window, frame, m_area)));
 }
 
 // Without a screen named, runs a copy of itself on each screen in turn.

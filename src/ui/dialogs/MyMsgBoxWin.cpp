@@ -19,6 +19,7 @@ MyMsgBoxWin::MyMsgBoxWin()
 
 void MyMsgBoxWin::Layout()
 {
+    // Placed by the desktop, as the yes/cancel window is, not by WindowPlacement.
     setWindowTitle(QString());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     resize(382, 137);

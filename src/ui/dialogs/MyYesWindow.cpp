@@ -55,6 +55,9 @@ MyYesWindow::MyYesWindow()
 
 void MyYesWindow::Layout()
 {
+    // No parent and no place of its own: it opens where the desktop puts any
+    // new dialog (Qt: about the middle of the screen, inside it), so it is not
+    // placed through WindowPlacement.
     setWindowTitle(QString());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     resize(kDesignSize);
