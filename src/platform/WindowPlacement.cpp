@@ -127,14 +127,7 @@ public:
         watch->m_fit = fit || (existing && existing->m_fit);
     }
 
-private:
-    explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
-    {
-        m_since.start();
-        connect(&m_timer, &QTimer::timeout, this, &FrameWatch::look);
-        m_timer.start(kFrameLookMs);
-    }
-
+    // Places the window by its frame once that is known.
     void look()
     {
         if (m_done)
@@ -149,6 +142,14 @@ private:
         const QRect content = m_content.value_or(
             QRect(m_corner + QPoint(frame.left(), frame.top()), m_window->windowHandle()->geometry().size()));
         putFrame(m_window, insideScreen(m_window, content.marginsAdded(frame), frame, m_fit), frame);
+    }
+
+private:
+    explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
+    {
+        m_since.start();
+        connect(&m_timer, &QTimer::timeout, this, &FrameWatch::look);
+        m_timer.start(kFrameLookMs);
     }
 
     void finish()
@@ -241,6 +242,9 @@ bool WaitUntilPlaced(QWidget* shown, int limitMs)
     // The events run meanwhile may close the window for good.
     const QPointer<QWidget> window(shown);
     const auto placed = [&] {
+        // A frame known already places the window now, not at the watch's next look.
+        if (FrameWatch* watch = window ? FrameWatch::of(window) : nullptr)
+            watch->look();
         const QWindow* handle = window ? window->windowHandle() : nullptr;
         return handle && window->isVisible() && handle && handle->isExposed()
                && (!framing || (!handle->frameMargins().isNull() && !AwaitsFrame(window)));
