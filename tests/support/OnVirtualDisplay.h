@@ -57,7 +57,8 @@ int runOnVirtualDisplay(int argc, char** argv, int width, int height,
     qputenv("QT_QPA_PLATFORM", "xcb");
     App app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!OnVirtualDisplay::windowManagerFramesWindows()) {
+    // With no window manager (an empty name) no window is ever framed.
+    if (!windowManager.isEmpty() && !OnVirtualDisplay::windowManagerFramesWindows()) {
         std::fprintf(stderr, "%s on %s framed no window\n", qPrintable(windowManager), qPrintable(display.name()));
         return 1;
     }
