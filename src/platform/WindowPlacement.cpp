@@ -118,12 +118,15 @@ public:
     // With no content area given, the window is not shown yet and has only
     // its corner: its frame's corner goes there, also where a window manager
     // framed it around the place it first showed its content.
-    static void watch(QWidget* window, const std::optional<QRect>& content, bool fit)
+    // A corner given is where the window was moved to: a window whose place
+    // was set by its content area keeps it.
+    static void watch(QWidget* window, const std::optional<QRect>& content, bool fit,
+                      const std::optional<QPoint>& corner = std::nullopt)
     {
         FrameWatch* existing = of(window);
         FrameWatch* watch = existing ? existing : new FrameWatch(window);
         watch->m_content = content;
-        watch->m_corner = window->pos();
+        watch->m_corner = corner;
         watch->m_fit = fit || (existing && existing->m_fit);
     }
 
@@ -139,8 +142,10 @@ public:
             return;
         }
         finish();
-        const QRect content = m_content.value_or(
-            QRect(m_corner + QPoint(frame.left(), frame.top()), m_window->windowHandle()->geometry().size()));
+        const QRect shown = m_window->windowHandle()->geometry();
+        const QRect content = m_content ? *m_content
+                              : m_corner ? QRect(*m_corner + QPoint(frame.left(), frame.top()), shown.size())
+                                         : shown;
         putFrame(m_window, insideScreen(m_window, content.marginsAdded(frame), frame, m_fit), frame);
     }
 
@@ -161,7 +166,7 @@ private:
 
     QWidget* m_window;
     std::optional<QRect> m_content;
-    QPoint m_corner;
+    std::optional<QPoint> m_corner;
     bool m_fit = false;
     bool m_done = false;
     QElapsedTimer m_since;
@@ -175,10 +180,15 @@ private:
 void place(QWidget* window, const QRect& frame, const QMargins& margins, bool fit)
 {
     const bool framed = !ownFrame(window).isNull();
+    const QPoint before = window->pos();
     const QRect placed = putFrame(window, insideScreen(window, frame, margins, fit), margins);
-    if (!framed)
-        FrameWatch::watch(window, window->isVisible() ? std::optional(placed.marginsRemoved(margins)) : std::nullopt,
-                          fit);
+    if (framed)
+        return;
+    if (window->isVisible())
+        FrameWatch::watch(window, placed.marginsRemoved(margins), fit);
+    else
+        FrameWatch::watch(window, std::nullopt, fit,
+                          placed.topLeft() != before ? std::optional(placed.topLeft()) : std::nullopt);
 }
 
 // Where a window's frame stands: a shown window's around its content area,

@@ -56,6 +56,9 @@ private:
             else if (program == QStringLiteral("late_frame_wm"))
                 program = QStringLiteral(Q9_LATE_FRAME_WM);
             m_windowManager = std::make_unique<XDisplay::WindowManager>(qEnvironmentVariable("DISPLAY"), program);
+            // One that has just named itself may leave the first window mapped then unmanaged.
+            if (m_windowManager->error().isEmpty() && !OnVirtualDisplay::windowManagerFramesWindows())
+                return false;
         }
         return m_windowManager->error().isEmpty();
     }

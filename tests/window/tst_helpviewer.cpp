@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "app/Globals.h"
 #include "platform/HelpViewer.h"
+#include "platform/WindowPlacement.h"
 #include "ui/Pictures.h"
 #include "ui/dialogs/HelpEngine.h"
 #include "ui/main/Window1.h"
@@ -233,6 +234,9 @@ void TestHelpViewer::viewerOpensWhereTheMainWindowWasWhenTheEngineWasMade()
     HelpViewer* viewer = openHome(*engine);
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->geometry(), QRect(180, 130, 800, 400));
+    // And stays there once placed by its own frame.
+    QTRY_VERIFY(!WindowPlacement::AwaitsFrame(viewer));
     QCOMPARE(viewer->geometry(), QRect(180, 130, 800, 400));
 
     // Another page goes to the open viewer, which stays where it is.
