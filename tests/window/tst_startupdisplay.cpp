@@ -198,14 +198,21 @@ private slots:
                 for (const Sample& s : samples)
                     qInfo("%s", qPrintable(sampleText(s)));
         });
+        // A sample taken while the window moves may read its place before
+        // the move and the screen after it: the dark check goes on once the
+        // window is seen where the move put it, from the sample after that.
+        int samplesSinceArrival = -1;
         for (const Sample& s : samples) {
             const bool afterMove = movedAt && s.ms > *movedAt;
+            if (afterMove && (samplesSinceArrival >= 0 || s.x == movedLeft.value_or(-1)))
+                ++samplesSinceArrival;
+            const bool moving = afterMove && samplesSinceArrival < 1;
             QVERIFY2(s.y - s.frameTop >= 0 && s.x - s.frameLeft >= 0,
                      qPrintable(QStringLiteral("title bar off the screen ") + sampleText(s)));
             if (!afterMove)
                 QVERIFY2(std::abs(s.x - kSavedLeft) <= kLeftSlack,
                          qPrintable(QStringLiteral("not at the saved left edge %1 ").arg(kSavedLeft) + sampleText(s)));
-            if (s.ms >= kDrawnAfterMs)
+            if (s.ms >= kDrawnAfterMs && !moving)
                 QVERIFY2(s.darkPermille < kDarkPermilleLimit, qPrintable(QStringLiteral("not drawn ") + sampleText(s)));
         }
         const Sample& last = samples.last();
