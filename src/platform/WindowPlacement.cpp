@@ -115,11 +115,11 @@ public:
         return watch && !watch->m_done ? watch : nullptr;
     }
 
-    // With no content area given, the window is not shown yet and has only
-    // its corner: its frame's corner goes there, also where a window manager
-    // framed it around the place it first showed its content.
-    // A corner given is where the window was moved to: a window whose place
-    // was set by its content area keeps it.
+    // With a content area given, the window goes there by its frame. Without
+    // one it is not shown yet: with a corner given (where it was moved to)
+    // its frame's corner goes there, also where a window manager framed it
+    // around the place it first showed its content; without, it keeps the
+    // place its content area was set to.
     static void watch(QWidget* window, const std::optional<QRect>& content, bool fit,
                       const std::optional<QPoint>& corner = std::nullopt)
     {
@@ -176,7 +176,7 @@ private:
 // Places window's frame, measured as expected, inside the screen and,
 // where the window's own frame is not known yet, again by that frame once it
 // is: a shown window with the content area it was given, one not shown yet
-// with its frame's corner where it was put.
+// with its frame's corner where it was moved to.
 void place(QWidget* window, const QRect& frame, const QMargins& margins, bool fit)
 {
     const bool framed = !ownFrame(window).isNull();
@@ -256,7 +256,7 @@ bool WaitUntilPlaced(QWidget* shown, int limitMs)
         if (FrameWatch* watch = window ? FrameWatch::of(window) : nullptr)
             watch->look();
         const QWindow* handle = window ? window->windowHandle() : nullptr;
-        return handle && window->isVisible() && handle && handle->isExposed()
+        return handle && window->isVisible() && handle->isExposed()
                && (!framing || (!handle->frameMargins().isNull() && !AwaitsFrame(window)));
     };
     QElapsedTimer since;
