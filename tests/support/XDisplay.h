@@ -17,6 +17,7 @@
 #include <optional>
 
 #include <csignal>
+#include <signal.h>
 #include <sys/prctl.h>
 
 namespace XDisplay {
@@ -99,12 +100,13 @@ inline void stop(QProcess& process)
     }
 }
 
-// A window manager (program, openbox by default) on a display for as long
-// as this lives, unless one already ran there. error() says why there is
-// none.
+// A window manager (program, openbox by default, started with arguments)
+// on a display for as long as this lives, unless one already ran there.
+// error() says why there is none.
 class WindowManager {
 public:
-    explicit WindowManager(const QString& display, const QString& program = kOpenbox)
+    explicit WindowManager(const QString& display, const QString& program = kOpenbox,
+                           const QStringList& arguments = {})
     {
         if (hasWindowManager(display))
             return;
@@ -118,7 +120,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         do {
-            m_process.start(program, {});
+            m_process.start(program, arguments);
             if (!m_process.waitForStarted(kStartLimitMs)) {
                 m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();
                 return;
@@ -130,13 +132,27 @@ public:
         } while (m_process.state() == QProcess::NotRunning && clock.elapsed() < kStartLimitMs);
         m_error = program + QStringLiteral(" did not take the display ") + display;
     }
-    ~WindowManager() { stop(m_process); }
+    ~WindowManager()
+    {
+        resume();
+        stop(m_process);
+    }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
     const QString& error() const { return m_error; }
 
+    // Stops and lets go on the window manager, as a busy machine does: while
+    // it is stopped it still names itself on the display and frames nothing.
+    bool pause() { return signal(SIGSTOP); }
+    bool resume() { return signal(SIGCONT); }
+
 private:
+    bool signal(int number)
+    {
+        return m_process.state() == QProcess::Running && ::kill(pid_t(m_process.processId()), number) == 0;
+    }
+
     QProcess m_process;
     QString m_error;
 };
@@ -146,7 +162,8 @@ private:
 // is empty). name() is ":N".
 class VirtualDisplay {
 public:
-    VirtualDisplay(int width, int height, const QString& windowManager = kOpenbox)
+    VirtualDisplay(int width, int height, const QString& windowManager = kOpenbox,
+                   const QStringList& windowManagerArguments = {})
     {
         endWithTest(m_server);
         // Without -noreset the server resets whenever its last client goes:
@@ -177,7 +194,7 @@ public:
         }
         if (windowManager.isEmpty())
             return;
-        m_windowManager = std::make_unique<WindowManager>(m_name, windowManager);
+        m_windowManager = std::make_unique<WindowManager>(m_name, windowManager, windowManagerArguments);
         m_error = m_windowManager->error();
     }
     ~VirtualDisplay()
@@ -190,6 +207,8 @@ public:
 
     const QString& name() const { return m_name; }
     const QString& error() const { return m_error; }
+    // The window manager started here; none without one.
+    WindowManager* windowManager() const { return m_windowManager.get(); }
 
 private:
     QProcess m_server;

@@ -11,12 +11,25 @@
 // above the screen goes to the screen's top-left corner instead, at framing
 // and at every later move. It announces itself on the root window
 // (_NET_SUPPORTING_WM_CHECK) once it runs.
+//
+// Options, for what a real one does now and then:
+//   --frame-after MS   frames a window MS ms after its first exposure, not at it
+//   --never            never frames a window: it stays bare where it asked to be
+//   --extents L,R,T,B  frames every window with these widths, 0,0,0,0 included
+//   --around-content   frames every window around the place its content area
+//                      first showed, whatever it asked for
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/select.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -24,6 +37,15 @@ namespace {
 constexpr int kBorder = 1;
 constexpr int kTitleBar = 20;
 constexpr int kResizeHandle = 5;
+
+using Clock = std::chrono::steady_clock;
+
+// What the options set.
+int frameAfterMs = 0;
+bool neverFrame = false;
+bool fixedExtents = false;
+int fixedLeft = 0, fixedRight = 0, fixedTop = 0, fixedBottom = 0;
+bool aroundContent = false;
 
 Display* display = nullptr;
 Window root = 0;
@@ -34,6 +56,8 @@ struct Client {
     bool framed = false;
     int unmapsToIgnore = 0;    // those that reparenting a mapped window causes
     int left = kBorder, right = kBorder, top = kTitleBar, bottom = kBorder;
+    bool frameDue = false;     // exposed, to be framed at frameAt
+    Clock::time_point frameAt;
 };
 std::map<Window, Client> clients;
 
@@ -118,12 +142,20 @@ void frame(Window window, Client& client)
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes))
         return;
-    client.bottom = resizable(sizeHints(window)) ? kResizeHandle : kBorder;
+    if (fixedExtents) {
+        client.left = fixedLeft;
+        client.right = fixedRight;
+        client.top = fixedTop;
+        client.bottom = fixedBottom;
+    } else {
+        client.bottom = resizable(sizeHints(window)) ? kResizeHandle : kBorder;
+    }
+    client.frameDue = false;
     // Framed where it stands: around its content area when it placed that,
     // otherwise with the frame's corner where the bare window was.
     int frameX = 0;
     int frameY = 0;
-    if (contentPlaced(window))
+    if (aroundContent || contentPlaced(window))
         frameCorner(client, attributes.x, attributes.y, frameX, frameY);
     else
         frameCorner(client, attributes.x + client.left, attributes.y + client.top, frameX, frameY);
@@ -195,10 +227,58 @@ void configureRequest(const XConfigureRequestEvent& request)
     placeFramed(request.window, client, x, y, width, height);
 }
 
+// Frames the windows whose time has come; the time until the next one is
+// due, or -1 when none is.
+long frameDueWindows()
+{
+    long nextMs = -1;
+    const Clock::time_point now = Clock::now();
+    for (auto& [window, client] : clients) {
+        if (!client.frameDue || client.framed)
+            continue;
+        if (client.frameAt <= now) {
+            frame(window, client);
+            continue;
+        }
+        const long ms =
+            long(std::chrono::duration_cast<std::chrono::milliseconds>(client.frameAt - now).count()) + 1;
+        nextMs = nextMs < 0 ? ms : std::min(nextMs, ms);
+    }
+    return nextMs;
 }
 
-int main()
+bool readOptions(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const char* option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(option, "--frame-after") == 0 && hasValue) {
+            frameAfterMs = std::atoi(argv[++i]);
+        } else if (std::strcmp(option, "--never") == 0) {
+            neverFrame = true;
+        } else if (std::strcmp(option, "--extents") == 0 && hasValue) {
+            fixedExtents = std::sscanf(argv[++i], "%d,%d,%d,%d", &fixedLeft, &fixedRight, &fixedTop, &fixedBottom)
+                           == 4;
+            if (!fixedExtents)
+                return false;
+        } else if (std::strcmp(option, "--around-content") == 0) {
+            aroundContent = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (!readOptions(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: late_frame_wm [--frame-after MS] [--never] [--extents L,R,T,B] [--around-content]\n");
+        return 2;
+    }
     display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "late_frame_wm: no display\n");
@@ -228,7 +308,19 @@ int main()
                         reinterpret_cast<const unsigned char*>(&check), 1);
     XSync(display, False);
 
+    const int connection = ConnectionNumber(display);
     for (;;) {
+        const long nextMs = frameDueWindows();
+        XFlush(display);
+        if (!XPending(display)) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(connection, &readable);
+            timeval timeout{nextMs / 1000, (nextMs % 1000) * 1000};
+            select(connection + 1, &readable, nullptr, nullptr, nextMs < 0 ? nullptr : &timeout);
+            if (!XPending(display))
+                continue;
+        }
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {
@@ -243,8 +335,10 @@ int main()
         }
         case Expose: {
             auto found = clients.find(event.xexpose.window);
-            if (found != clients.end() && !found->second.framed)
-                frame(event.xexpose.window, found->second);
+            if (found == clients.end() || found->second.framed || found->second.frameDue || neverFrame)
+                break;
+            found->second.frameDue = true;
+            found->second.frameAt = Clock::now() + std::chrono::milliseconds(frameAfterMs);
             break;
         }
         case ConfigureRequest:
