@@ -20,9 +20,9 @@ esac
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev zlib1g-dev libxcb1-dev curl python3-pyftpdlib)
 # Tests on a real display: a virtual X server (xvfb-run needs xauth, which xvfb
 # only recommends), xdotool and xwininfo to drive and measure the program,
-# openbox and fluxbox to frame its windows as a desktop does, and Xlib for the
-# stand-in window manager that frames them late.
-packages+=(xvfb xauth xdotool x11-utils openbox fluxbox libx11-dev)
+# openbox, fluxbox and icewm to frame its windows as a desktop does, and Xlib
+# for the stand-in window manager that frames them late.
+packages+=(xvfb xauth xdotool x11-utils openbox fluxbox icewm libx11-dev)
 # -noreset: the server would reset whenever its last client leaves, and a
 # window manager a test starts just then would find no server.
 with_display() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }

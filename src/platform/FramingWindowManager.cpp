@@ -1,6 +1,7 @@
 #include "platform/FramingWindowManager.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -39,14 +40,19 @@ xcb_window_t namedWindow(xcb_connection_t* connection, xcb_window_t window, xcb_
     return named;
 }
 
+xcb_connection_t* displayConnection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 }
 #endif
 
 bool Runs()
 {
 #if QT_CONFIG(xcb)
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = displayConnection();
     if (!connection)
         return false;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -60,6 +66,42 @@ bool Runs()
     return own != XCB_WINDOW_NONE && namedWindow(connection, own, check) == own;
 #else
     return false;
+#endif
+}
+
+std::optional<QMargins> FrameOf(const QWindow* window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = displayConnection();
+    // Asking a window for its id would create it.
+    if (!connection || !window || !window->handle())
+        return std::nullopt;
+    // Not there until some window manager has named it on the display.
+    static xcb_atom_t extents = XCB_ATOM_NONE;
+    if (extents == XCB_ATOM_NONE)
+        extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    // The window manager sets it on the window when it frames it and takes
+    // it away when it lets the window go; a frame of no size is four zeros.
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, xcb_window_t(window->winId()), extents, XCB_ATOM_CARDINAL, 0, 4),
+        &error);
+    std::optional<QMargins> frame;
+    if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32
+        && xcb_get_property_value_length(reply) == int(4 * sizeof(uint32_t))) {
+        uint32_t widths[4];
+        std::memcpy(widths, xcb_get_property_value(reply), sizeof widths);
+        // Left, right, top, bottom.
+        frame = QMargins(int(widths[0]), int(widths[2]), int(widths[1]), int(widths[3]));
+    }
+    std::free(reply);
+    std::free(error);
+    return frame;
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include "platform/FramingWindowManager.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace WindowPlacement {
 
@@ -23,8 +25,11 @@ namespace {
 // looks immediate.
 constexpr int kFrameLookMs = 20;
 // A window manager frames a new window at once on an idle machine, within
-// seconds on a busy one; one that publishes no frame never will.
-constexpr int kFrameLimitMs = 15000;
+// seconds on a busy one; one that publishes no frame never will. Counted in
+// looks, that is in time that events ran: while the thread sleeps (a device
+// exchange) the news of a frame waits with the other events, and a watch
+// that gave up at the first look after it would never see the frame.
+constexpr int kFrameLooks = 15000 / kFrameLookMs;
 
 QRect availableAreaAt(const QPoint& point)
 {
@@ -43,28 +48,36 @@ QPoint insideArea(const QRect& frame, const QRect& area)
     return {left, top};
 }
 
-// A shown window's own frame, as the window manager last said; none before
-// it has framed the window.
-QMargins ownFrame(const QWidget* window)
+// A shown window's own frame, once the window manager has framed it, however
+// thin (a frame of no size included); none before then.
+std::optional<QMargins> ownFrame(const QWidget* window)
 {
     const QWindow* handle = window ? window->windowHandle() : nullptr;
     if (!window || !window->isVisible() || !handle)
-        return {};
-    return handle->frameMargins();
+        return std::nullopt;
+    const QMargins known = handle->frameMargins();
+    // Qt takes the frame in with the events that tell of it, and until then
+    // its place for the window is the one from before the frame.
+    if (const std::optional<QMargins> published = FramingWindowManager::FrameOf(handle))
+        return *published == known ? published : std::nullopt;
+    // A window manager that publishes no frame (twm) still puts one around
+    // the window, which Qt measures itself.
+    return known.isNull() ? std::nullopt : std::optional(known);
 }
 
 // Where a shown window's frame stands by what is known of it.
 QRect frameOf(const QWidget* window)
 {
-    return window->geometry().marginsAdded(ownFrame(window));
+    return window->geometry().marginsAdded(ownFrame(window).value_or(QMargins()));
 }
 
 // The frame a window is measured with: its own once known; until then one
 // like that of the shown window beside it, or none.
 QMargins expectedFrame(const QWidget* window, const QWidget* besideWindow)
 {
-    const QMargins own = ownFrame(window);
-    return own.isNull() ? ownFrame(besideWindow) : own;
+    if (const std::optional<QMargins> own = ownFrame(window))
+        return *own;
+    return ownFrame(besideWindow).value_or(QMargins());
 }
 
 // The frame's rectangle moved (and, with fit, shrunk within the window's
@@ -104,8 +117,29 @@ QRect putFrame(QWidget* window, const QRect& frame, const QMargins& margins)
     return frame;
 }
 
-// Watches a window until its own frame is known, then places the content
-// area it was given inside the screen by that frame, once, and goes.
+// Where a window placed before its own frame was known goes once it is.
+// Its content area at a place: a shown window, and one put by its content
+// area's corner.
+struct ContentArea {
+    QRect area;
+};
+// Its frame's corner at a point: a window not shown yet that was moved by
+// its corner, wherever the window manager first frames it.
+struct FrameCorner {
+    QPoint corner;
+};
+// Its content area where the window first showed it: a window not shown yet
+// that nothing here moved, placed by its own content area.
+struct WhereShown {};
+
+struct Target {
+    std::variant<ContentArea, FrameCorner, WhereShown> place;
+    // Made no larger than its screen as well.
+    bool fit = false;
+};
+
+// Watches a window until its own frame is known, then places it at its
+// target by that frame, once, and goes.
 class FrameWatch : public QObject {
     Q_OBJECT
 public:
@@ -115,63 +149,90 @@ public:
         return watch && !watch->m_done ? watch : nullptr;
     }
 
-    // With a content area given, the window goes there by its frame. Without
-    // one it is not shown yet: with a corner given (where it was moved to)
-    // its frame's corner goes there, also where a window manager framed it
-    // around the place it first showed its content; without, it keeps the
-    // place its content area was set to.
-    static void watch(QWidget* window, const std::optional<QRect>& content, bool fit,
-                      const std::optional<QPoint>& corner = std::nullopt)
+    static const Target* targetOf(const QWidget* window)
+    {
+        const FrameWatch* watch = of(window);
+        return watch ? &watch->m_target : nullptr;
+    }
+
+    // The window goes to target once its frame is known, whatever it was to
+    // go to before.
+    static void watch(QWidget* window, const Target& target)
     {
         FrameWatch* existing = of(window);
         FrameWatch* watch = existing ? existing : new FrameWatch(window);
-        watch->m_content = content;
-        watch->m_corner = corner;
-        watch->m_fit = fit || (existing && existing->m_fit);
+        watch->m_target = target;
     }
 
-    // Places the window by its frame once that is known.
+    // Places the window by its frame, once that is known.
     void look()
     {
         if (m_done)
             return;
-        const QMargins frame = ownFrame(m_window);
-        if (frame.isNull()) {
-            if (m_since.elapsed() > kFrameLimitMs)
-                finish();
+        const std::optional<QMargins> frame = ownFrame(m_window);
+        if (!frame)
             return;
-        }
         finish();
         const QRect shown = m_window->windowHandle()->geometry();
-        const QRect content = m_content ? *m_content
-                              : m_corner ? QRect(*m_corner + QPoint(frame.left(), frame.top()), shown.size())
-                                         : shown;
-        putFrame(m_window, insideScreen(m_window, content.marginsAdded(frame), frame, m_fit), frame);
+        const QPoint inside(frame->left(), frame->top());
+        const QRect content =
+            std::visit([&](const auto& place) { return contentArea(place, shown, inside); }, m_target.place);
+        putFrame(m_window, insideScreen(m_window, content.marginsAdded(*frame), *frame, m_target.fit), *frame);
+    }
+
+protected:
+    // The events that tell of the frame tell of a new place as well: the
+    // window goes to its target before anything else reads that place. A
+    // frame known as the window shows (offscreen) places it as it shows.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+            look();
+        return false;
     }
 
 private:
     explicit FrameWatch(QWidget* window) : QObject(window), m_window(window)
     {
-        m_since.start();
-        connect(&m_timer, &QTimer::timeout, this, &FrameWatch::look);
+        window->installEventFilter(this);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            look();
+            if (!m_done && ++m_looks >= kFrameLooks)
+                finish();
+        });
         m_timer.start(kFrameLookMs);
     }
+
+    static QRect contentArea(const ContentArea& place, const QRect&, const QPoint&) { return place.area; }
+    static QRect contentArea(const FrameCorner& place, const QRect& shown, const QPoint& inside)
+    {
+        return QRect(place.corner + inside, shown.size());
+    }
+    static QRect contentArea(const WhereShown&, const QRect& shown, const QPoint&) { return shown; }
 
     void finish()
     {
         m_done = true;
         m_timer.stop();
+        m_window->removeEventFilter(this);
         deleteLater();
     }
 
     QWidget* m_window;
-    std::optional<QRect> m_content;
-    std::optional<QPoint> m_corner;
-    bool m_fit = false;
+    Target m_target;
     bool m_done = false;
-    QElapsedTimer m_since;
+    int m_looks = 0;
     QTimer m_timer;
 };
+
+// A frame known already places the window now, not at the watch's next look,
+// so that what follows starts from where the window goes.
+void lookNow(const QWidget* window)
+{
+    if (FrameWatch* watch = window ? FrameWatch::of(window) : nullptr)
+        watch->look();
+}
 
 // Places window's frame, measured as expected, inside the screen and,
 // where the window's own frame is not known yet, again by that frame once it
@@ -179,16 +240,31 @@ private:
 // with its frame's corner where it was moved to.
 void place(QWidget* window, const QRect& frame, const QMargins& margins, bool fit)
 {
-    const bool framed = !ownFrame(window).isNull();
-    const QPoint before = window->pos();
+    const bool framed = ownFrame(window).has_value();
+    const bool shown = window->isVisible();
+    const QRect before = shown ? window->geometry() : QRect(window->pos(), window->size());
     const QRect placed = putFrame(window, insideScreen(window, frame, margins, fit), margins);
     if (framed)
         return;
-    if (window->isVisible())
-        FrameWatch::watch(window, placed.marginsRemoved(margins), fit);
-    else
-        FrameWatch::watch(window, std::nullopt, fit,
-                          placed.topLeft() != before ? std::optional(placed.topLeft()) : std::nullopt);
+    const bool moved = shown ? window->geometry() != before : window->pos() != before.topLeft();
+    const Target* earlier = FrameWatch::targetOf(window);
+    if (!moved && earlier) {
+        // A call that moves nothing leaves the target as an earlier call
+        // set it, and may ask for the fit as well.
+        Target kept = *earlier;
+        // The window's own code may have moved it by its corner since: it
+        // keeps the corner it stands at.
+        if (FrameCorner* corner = std::get_if<FrameCorner>(&kept.place); corner && !shown)
+            corner->corner = window->pos();
+        kept.fit = kept.fit || fit;
+        FrameWatch::watch(window, kept);
+    } else if (shown) {
+        FrameWatch::watch(window, {ContentArea{placed.marginsRemoved(margins)}, fit});
+    } else if (moved) {
+        FrameWatch::watch(window, {FrameCorner{placed.topLeft()}, fit});
+    } else {
+        FrameWatch::watch(window, {WhereShown{}, fit});
+    }
 }
 
 // Where a window's frame stands: a shown window's around its content area,
@@ -204,6 +280,8 @@ QRect currentFrame(const QWidget* window, const QMargins& margins)
 
 void CentreOver(QWidget* window, const QWidget* parent)
 {
+    lookNow(window);
+    lookNow(parent);
     QRect area;
     if (parent)
         area = frameOf(parent);
@@ -224,12 +302,13 @@ bool AwaitsFrame(const QWidget* window)
 
 void FitOnScreenAt(QWidget* window, const QPoint& contentCorner)
 {
+    lookNow(window);
     const QRect content(contentCorner, window->size());
-    const bool framed = !ownFrame(window).isNull();
+    const bool framed = ownFrame(window).has_value();
     // Moved now, a shown window with no frame yet would have its content
     // area there, and its title bar could end above the screen.
     if (window->isVisible() && !framed && FramingWindowManager::Runs()) {
-        FrameWatch::watch(window, content, true);
+        FrameWatch::watch(window, {ContentArea{content}, true});
         return;
     }
     const QMargins margins = expectedFrame(window, nullptr);
@@ -243,7 +322,7 @@ void FitOnScreenAt(QWidget* window, const QPoint& contentCorner)
             handle->setFramePosition(frame.topLeft());
     }
     if (!framed)
-        FrameWatch::watch(window, content, true);
+        FrameWatch::watch(window, {ContentArea{content}, true});
 }
 
 bool WaitUntilPlaced(QWidget* shown, int limitMs)
@@ -252,12 +331,10 @@ bool WaitUntilPlaced(QWidget* shown, int limitMs)
     // The events run meanwhile may close the window for good.
     const QPointer<QWidget> window(shown);
     const auto placed = [&] {
-        // A frame known already places the window now, not at the watch's next look.
-        if (FrameWatch* watch = window ? FrameWatch::of(window) : nullptr)
-            watch->look();
+        lookNow(window);
         const QWindow* handle = window ? window->windowHandle() : nullptr;
         return handle && window->isVisible() && handle->isExposed()
-               && (!framing || (!handle->frameMargins().isNull() && !AwaitsFrame(window)));
+               && (!framing || (ownFrame(window) && !AwaitsFrame(window)));
     };
     QElapsedTimer since;
     since.start();
@@ -280,12 +357,16 @@ bool WaitUntilPlaced(QWidget* shown, int limitMs)
 
 void KeepOnScreen(QWidget* window, const QWidget* besideWindow)
 {
+    lookNow(window);
+    lookNow(besideWindow);
     const QMargins margins = expectedFrame(window, besideWindow);
     place(window, currentFrame(window, margins), margins, false);
 }
 
 void FitOnScreen(QWidget* window, const QWidget* besideWindow)
 {
+    lookNow(window);
+    lookNow(besideWindow);
     const QMargins margins = expectedFrame(window, besideWindow);
     place(window, currentFrame(window, margins), margins, true);
 }

@@ -4,6 +4,18 @@ class QPoint;
 class QWidget;
 
 // Where a window opens: centred over another window, or on the main screen.
+//
+// Which window is placed how:
+// - the main window by its content area's corner (FitOnScreenAt), before it
+//   is shown and again at the end of start-up;
+// - About and the licence viewer centred over the window in front, the
+//   agreement centred on the screen (CentreOver);
+// - the load window centred over the main window, moved below its centre
+//   by its own code, then kept on the screen by the corner it was moved to;
+// - the progress window and the macro editor kept on the screen where their
+//   own code put them beside the main window (KeepOnScreen);
+// - the help viewer by its content area, as set, fitted to its screen
+//   (FitOnScreen).
 // The yes/cancel and message windows have no place of their own: they open
 // where the desktop puts a new dialog, and are not placed here.
 //
@@ -13,10 +25,23 @@ class QWidget;
 // corner, where the window manager puts its frame's corner; a shown one keeps
 // its content area where it is put inside its frame. A window manager frames
 // a window only some time after it was shown, and the frame it gives may
-// differ from the expected one, or stand around the place where the window
-// first showed its content: once the window's own frame is known, it is put
-// at that corner or around that content area again and moved, as little as
-// it takes, so that it lies inside the available area of its screen.
+// differ from the expected one, have no size at all, or stand around the
+// place where the window first showed its content. A window counts as framed
+// once the window manager says it has framed it, however thin the frame.
+//
+// Until then each placed window has one target, set by the call that placed
+// it and kept by a later call that moves nothing: its content area at a
+// place (a shown window, and the main window), its frame's corner at a point
+// (a window not shown yet that was moved by its corner), or its content area
+// where it first showed (a window not shown yet that nothing here moved: it
+// stays where its own code put it, as the help viewer, the macro editor and
+// the progress window do). Once the window's own frame is known it goes to
+// that target by that frame, once, and is moved, as little as it takes, so
+// that it lies inside the available area of its screen. It goes there as
+// soon as the events that tell of the frame have run, before anything else
+// reads its place. A window manager that never frames it is waited for
+// 15 s of running events: time the thread slept (a device exchange) does
+// not count, the frame's news waits with the other events meanwhile.
 namespace WindowPlacement {
 
 // Centres window over parent; with no parent, on the main screen's
@@ -50,7 +75,9 @@ bool AwaitsFrame(const QWidget* window);
 
 // Runs pending events until a shown window is exposed and painted and, where
 // a window manager frames windows, framed and placed by its frame; for at
-// most limitMs. False when the limit ran out first.
+// most limitMs. False when the limit ran out first, or the window went.
+// Anything may happen while the events run (a click, a close, the window
+// deleted): the caller must be ready for it.
 bool WaitUntilPlaced(QWidget* window, int limitMs);
 
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Runs a test class as the program on a virtual X server of its own, with
-// the given window manager, so that it sees a screen of that size and
-// frames as a desktop gives them.
+// the given window manager (started with the arguments given), so that it
+// sees a screen of that size and frames as a desktop gives them.
 
 #include "XDisplay.h"
 
@@ -46,9 +46,10 @@ inline bool windowManagerFramesWindows()
 
 template <typename Test>
 int runOnVirtualDisplay(int argc, char** argv, int width, int height,
-                        const QString& windowManager = XDisplay::kOpenbox)
+                        const QString& windowManager = XDisplay::kOpenbox,
+                        const QStringList& windowManagerArguments = {})
 {
-    XDisplay::VirtualDisplay display(width, height, windowManager);
+    XDisplay::VirtualDisplay display(width, height, windowManager, windowManagerArguments);
     if (!display.error().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(display.error()));
         return 1;

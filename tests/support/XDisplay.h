@@ -7,6 +7,7 @@
 // QApplication exists.
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -57,6 +58,21 @@ inline QString supportingWindow(const QString& display, const QStringList& windo
         runTool(display, QStringLiteral("xprop"), window + QStringList{QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
     const qsizetype id = property ? property->indexOf(QStringLiteral("window id # ")) : -1;
     return id < 0 ? QString() : property->mid(id + 12).trimmed();
+}
+
+// The frame a window manager published around the window with that id
+// (_NET_FRAME_EXTENTS: left, right, top, bottom), also one of no size; none
+// before it has framed the window.
+inline std::optional<QList<int>> frameExtents(const QString& display, const QString& windowId)
+{
+    const std::optional<QString> property =
+        runTool(display, QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!property || !property->contains(QLatin1Char('=')))
+        return std::nullopt;
+    QList<int> extents;
+    for (const QString& value : property->section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        extents.append(value.trimmed().toInt());
+    return extents.size() == 4 ? std::optional(extents) : std::nullopt;
 }
 
 // A running window manager names a window of its own on the root window,

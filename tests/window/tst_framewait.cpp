@@ -1,7 +1,9 @@
 // Waiting for a new window to be framed and drawn: on an X server where no
 // window manager runs no frame ever comes, and nothing may wait for one;
-// where one runs, the wait ends with the window framed. The test runs on a
-// virtual X server of its own, with no window manager until it starts one.
+// where one runs, the wait ends with the window framed, also in a frame of
+// no size, and at its limit where the window manager never frames it. The
+// test runs on a virtual X server of its own, with no window manager until
+// it starts one.
 
 #include "OnVirtualDisplay.h"
 #include "XDisplay.h"
@@ -10,19 +12,30 @@
 #include "platform/WindowPlacement.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
 // Far longer than any window manager takes: a wait that runs into it waited
 // for a frame that never came.
 const int kPlaceLimitMs = 30000;
+// The wait's limit at start-up.
+const int kStartupPlaceLimitMs = 2000;
+
+// The frame the window manager published around window, none before it framed it.
+std::optional<QList<int>> publishedFrame(const QWidget* window)
+{
+    return XDisplay::frameExtents(qEnvironmentVariable("DISPLAY"), QString::number(window->winId()));
+}
 
 std::unique_ptr<QWidget> shownWindow()
 {
@@ -43,6 +56,8 @@ private slots:
     void placedByTheFrameItGets_data();
     void placedByTheFrameItGets();
     void windowManagerThatEndedFramesNothing();
+    void placedSoonInAFrameOfNoSize();
+    void waitEndsAtItsLimitWhereNoFrameComes();
 
 private:
     // The window manager Q9_TEST_WINDOW_MANAGER names (openbox unless it
@@ -60,6 +75,15 @@ private:
             if (m_windowManager->error().isEmpty() && !OnVirtualDisplay::windowManagerFramesWindows())
                 return false;
         }
+        return m_windowManager->error().isEmpty();
+    }
+
+    // The stand-in window manager with these options instead of the one before.
+    bool startStandIn(const QStringList& arguments)
+    {
+        m_windowManager.reset();
+        m_windowManager = std::make_unique<XDisplay::WindowManager>(qEnvironmentVariable("DISPLAY"),
+                                                                    QStringLiteral(Q9_LATE_FRAME_WM), arguments);
         return m_windowManager->error().isEmpty();
     }
 
@@ -138,6 +162,49 @@ void TestFrameWait::windowManagerThatEndedFramesNothing()
     m_windowManager.reset();
     // Its check window goes with its connection; the name on the root window may stay.
     QTRY_VERIFY_WITH_TIMEOUT(!FramingWindowManager::Runs(), XDisplay::kStartLimitMs);
+}
+
+// A frame of no size (no border, no title bar) is a frame all the same: the
+// wait ends once the window manager has framed the window, not at its limit.
+void TestFrameWait::placedSoonInAFrameOfNoSize()
+{
+    QVERIFY2(startStandIn({QStringLiteral("--extents"), QStringLiteral("0,0,0,0")}), qPrintable(m_windowManager->error()));
+    QVERIFY(FramingWindowManager::Runs());
+    const std::unique_ptr<QWidget> window = shownWindow();
+    QElapsedTimer wait;
+    wait.start();
+    const bool placed = WindowPlacement::WaitUntilPlaced(window.get(), kPlaceLimitMs);
+    const qint64 waited = wait.elapsed();
+    QVERIFY2(publishedFrame(window.get()) == QList<int>({0, 0, 0, 0}), "the window manager did not frame the window");
+    QVERIFY(placed);
+    QVERIFY2(waited < kPlaceLimitMs / 2, qPrintable(QStringLiteral("the wait ran into its limit: %1 ms").arg(waited)));
+    QVERIFY(!WindowPlacement::AwaitsFrame(window.get()));
+}
+
+// A window manager that names itself and never frames a window: the wait
+// gives up at its limit, and its caller goes on with the window unframed.
+void TestFrameWait::waitEndsAtItsLimitWhereNoFrameComes()
+{
+    QVERIFY2(startStandIn({QStringLiteral("--never")}), qPrintable(m_windowManager->error()));
+    QVERIFY(FramingWindowManager::Runs());
+    QPointer<QWidget> window = new QWidget;
+    window->resize(300, 200);
+    window->move(100, 100);
+    window->show();
+    // A wait that kept on past its limit would never end: the window going
+    // away, long after the limit, ends it.
+    QTimer::singleShot(kStartupPlaceLimitMs * 5, window, [&] { window->deleteLater(); });
+    QElapsedTimer wait;
+    wait.start();
+    const bool placed = WindowPlacement::WaitUntilPlaced(window, kStartupPlaceLimitMs);
+    const qint64 waited = wait.elapsed();
+    QVERIFY2(window, qPrintable(QStringLiteral("the wait went on for %1 ms, its limit is %2 ms").arg(waited).arg(kStartupPlaceLimitMs)));
+    QVERIFY(!placed);
+    QVERIFY2(waited >= kStartupPlaceLimitMs, qPrintable(QStringLiteral("the wait gave up after %1 ms").arg(waited)));
+    // The window is on the screen all the same, bare.
+    QVERIFY(window->windowHandle()->isExposed());
+    QVERIFY(!publishedFrame(window));
+    delete window;
 }
 
 int main(int argc, char** argv)

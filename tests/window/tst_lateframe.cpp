@@ -3,8 +3,10 @@
 // machine, and that refuses a place with the title bar above the screen by
 // moving the frame to the screen's corner, as fluxbox does. The test runs on
 // a virtual X server of its own with the stand-in window manager
-// (tests/support/late_frame_wm.cpp), and once more under openbox, whose frame
-// differs between windows of fixed size and resizable ones as well.
+// (tests/support/late_frame_wm.cpp), once more with the stand-in framing
+// every window around the place its content first showed, whatever it asked
+// for, and under openbox, whose frame differs between windows of fixed size
+// and resizable ones as well, and fluxbox.
 
 #include "ScreenPlace.h"
 #include "SettingsFile.h"
@@ -55,6 +57,28 @@ QString placeOf(const QString& name, const QWidget* window)
                                   WindowFrame::onScreen(window), availableArea(window));
 }
 
+// How far window's frame centre lies from over's, beyond what a frame of
+// its own that differs from over's explains (half the difference, and a
+// pixel of rounding either way); none when it is centred over it.
+QPoint offCentre(const QWidget* window, const QWidget* over)
+{
+    const QRect frame = WindowFrame::onScreen(window);
+    const QSize expected = window->size().grownBy(over->windowHandle()->frameMargins());
+    const QSize slack = (expected - frame.size()) / 2;
+    const QPoint off = frame.center() - WindowFrame::onScreen(over).center();
+    const auto beyond = [](int off, int slack) { return qAbs(off) <= qAbs(slack) + 1 ? 0 : off; };
+    return {beyond(off.x(), slack.width()), beyond(off.y(), slack.height())};
+}
+
+QString offCentreText(const QString& name, const QWidget* window, const QWidget* over)
+{
+    const QRect frame = WindowFrame::onScreen(over);
+    const QPoint off = WindowFrame::onScreen(window).center() - frame.center();
+    return placeOf(name, window)
+           + QStringLiteral(", %1,%2 off the centre of the main window at %3,%4 %5x%6")
+                 .arg(off.x()).arg(off.y()).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
 QString savedValue(const QString& key)
 {
     return SettingsFile::value(TestStartup::settingsPath(), key);
@@ -73,6 +97,7 @@ private slots:
     void licenceViewerOverAboutAtAnEdge_data();
     void licenceViewerOverAboutAtAnEdge();
     void aboutEndsCentredOverTheMainWindow();
+    void centredThenKeptOnScreenEndsCentred();
 };
 
 void TestLateFrame::initTestCase()
@@ -199,28 +224,45 @@ void TestLateFrame::aboutEndsCentredOverTheMainWindow()
     QVERIFY(QTest::qWaitForWindowActive(about, WindowFrame::kLimitMs));
 
     // Its own frame may lack the main window's resize handle: its centre then
-    // lies half the difference above, and a pixel of rounding either way.
-    const QRect over = WindowFrame::onScreen(w);
-    QPoint off;
-    const bool centred = QTest::qWaitFor(
-        [&] {
-            const QRect frame = WindowFrame::onScreen(about);
-            const QSize expected = about->size().grownBy(w->windowHandle()->frameMargins());
-            const QSize slack = (expected - frame.size()) / 2;
-            off = frame.center() - over.center();
-            return qAbs(off.x()) <= qAbs(slack.width()) + 1 && qAbs(off.y()) <= qAbs(slack.height()) + 1;
-        },
-        WindowFrame::kLimitMs);
-    QVERIFY2(centred, qPrintable(placeOf(QStringLiteral("About"), about)
-                                 + QStringLiteral(", %1,%2 off the centre of the main window at %3,%4 %5x%6")
-                                       .arg(off.x()).arg(off.y())
-                                       .arg(over.x()).arg(over.y()).arg(over.width()).arg(over.height())));
+    // lies half the difference above.
+    QVERIFY2(QTest::qWaitFor([&] { return offCentre(about, w).isNull(); }, WindowFrame::kLimitMs),
+             qPrintable(offCentreText(QStringLiteral("About"), about, w)));
+}
+
+// A window centred over the main window before it is shown, then kept on
+// the screen by a call that has nothing to move (as the load window is):
+// it ends centred once its own frame is known, whatever the window manager
+// made of its first place.
+void TestLateFrame::centredThenKeptOnScreenEndsCentred()
+{
+    QVERIFY(TestStartup::prepare());
+    Window1* w = Window1::instance();
+    QVERIFY2(QTest::qWaitFor([&] { return framedOnScreen(w); }, WindowFrame::kLimitMs),
+             qPrintable(placeOf(QStringLiteral("main window"), w)));
+    QWidget window;
+    window.resize(300, 200);
+    WindowPlacement::CentreOver(&window, w);
+    const QPoint centred = window.pos();
+    WindowPlacement::KeepOnScreen(&window, w);
+    QCOMPARE(window.pos(), centred);
+    window.show();
+    QVERIFY2(WindowFrame::waitForFrame(&window), qPrintable(placeOf(QStringLiteral("window"), &window)));
+    // The window manager's answer to activating the main window and the
+    // window again follows those to the placing.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, WindowFrame::kLimitMs));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, WindowFrame::kLimitMs));
+    QVERIFY2(QTest::qWaitFor([&] { return offCentre(&window, w).isNull(); }, WindowFrame::kLimitMs),
+             qPrintable(offCentreText(QStringLiteral("window"), &window, w)));
 }
 
 int main(int argc, char** argv)
 {
-    // Q9_TEST_WINDOW_MANAGER names a real one to run the same cases under.
+    // Q9_TEST_WINDOW_MANAGER names a real one to run the same cases under,
+    // Q9_TEST_WINDOW_MANAGER_ARGUMENTS its options.
     const QString windowManager = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER", QStringLiteral(Q9_LATE_FRAME_WM));
-    return runOnVirtualDisplay<TestLateFrame>(argc, argv, 1280, 1024, windowManager);
+    const QStringList arguments = qEnvironmentVariable("Q9_TEST_WINDOW_MANAGER_ARGUMENTS").split(u' ', Qt::SkipEmptyParts);
+    return runOnVirtualDisplay<TestLateFrame>(argc, argv, 1280, 1024, windowManager, arguments);
 }
 #include "tst_lateframe.moc"
