@@ -2,7 +2,8 @@
 // the Q9 on the saved port, sampled every 50 ms from the moment the window
 // is viewable: its title bar on the screen, its content area at the saved
 // left edge, and drawn rather than black, whether the Q9 never answers or
-// answers late; a move by the user meanwhile stays. The test runs on a
+// answers late; a move by the user meanwhile keeps its left edge, and the
+// end of start-up puts the window back at the design top. The test runs on a
 // virtual X server of its own, under openbox unless Q9_TEST_WINDOW_MANAGER
 // names another ("fluxbox", or "late_frame_wm" for the stand-in that frames
 // every window late).
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -220,6 +222,15 @@ private slots:
         // Once start-up is over the window stands where the user left it, or at the saved edge.
         QVERIFY2(last.x == expectedLeft,
                  qPrintable(QStringLiteral("left edge %1 expected, ").arg(expectedLeft) + sampleText(last)));
+        // Its top is back at the design top it had before the user's move: start-up
+        // puts the content area there, below a title bar on the screen.
+        if (movedAt) {
+            const auto beforeMove = std::find_if(samples.crbegin(), samples.crend(),
+                                                 [&](const Sample& s) { return s.ms <= *movedAt; });
+            QVERIFY2(beforeMove != samples.crend(), "no sample before the user's move");
+            QVERIFY2(last.y == beforeMove->y,
+                     qPrintable(QStringLiteral("top %1 expected, as before the move, ").arg(beforeMove->y) + sampleText(last)));
+        }
 
         if (windowId.isEmpty())
             windowId = program.findMainWindow();
