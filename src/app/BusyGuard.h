@@ -5,7 +5,8 @@
 #include <functional>
 
 // The program's one mark for a long exchange that must not be interrupted:
-// a download, a configuration transfer, a firmware load, a screen capture.
+// a download, a configuration transfer, a firmware load, a screen capture,
+// and the main window's start-up with its device check.
 // While it is set, nothing else that talks to the Q9 or the server starts,
 // and quitting waits until the task has ended.
 namespace BusyGuard {

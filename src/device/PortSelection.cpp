@@ -29,14 +29,15 @@ void Window1::SerialPortMenu_Open()
 
 void Window1::SerialPortMenu_Change()
 {
-    if (mStartup) {
-        m_portMenuRow = SerialPortMenu->currentIndex();
-        return;
-    }
-    // A transfer holds Serial1: closing or reassigning it would cut it off.
+    // A transfer or start-up's check holds Serial1: closing or reassigning
+    // it would cut that off.
     if (RefuseWhileBusy()) {
         const QSignalBlocker quiet(SerialPortMenu);
         SerialPortMenu->setCurrentIndex(m_portMenuRow);
+        return;
+    }
+    if (mStartup) {
+        m_portMenuRow = SerialPortMenu->currentIndex();
         return;
     }
     m_portMenuRow = SerialPortMenu->currentIndex();

@@ -383,6 +383,14 @@ struct GrowingCase {
     QString text;   // null: anything goes as long as it ends
 };
 
+// A megabyte of unformatted text, one piece over and over: as the file
+// holds it and as the reader shows it.
+GrowingCase plainRun(const char* name, const QByteArray& piece, const QString& shown)
+{
+    return {name, [piece](int n) { return rtf(piece.repeated(n / piece.size())); }, kMegabyte,
+            shown.repeated(kMegabyte / piece.size())};
+}
+
 // The hostile cases that grow with their data.
 QList<GrowingCase> growingCases()
 {
@@ -429,6 +437,11 @@ QList<GrowingCase> growingCases()
          kMegabyte, "x"},
         {"a megabyte of colour entries",
          [](int n) { return rtf("{\\colortbl" + QByteArray(n, ';') + "}\\cf999999\\cb-7 x"); }, kMegabyte, "x"},
+        // However long, unformatted text is one run: gathered in one piece,
+        // or grown by a piece at a time between line breaks.
+        plainRun("a megabyte of plain letters", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwxyz"),
+        plainRun("a megabyte of words and raw line ends", "plain words\r\n", "plain words"),
+        plainRun("a megabyte of lines", "a line\\line ", "a line" + QString(QChar::LineSeparator)),
         {"a megabyte of random bytes", noise([](quint32 r) { return QByteArray(1, char(r)); }), kMegabyte, QString()},
         {"a megabyte of random RTF tokens",
          noise([](quint32 r) { return QByteArray(tokens[r % std::size(tokens)]); }), kMegabyte, QString()},

@@ -179,12 +179,21 @@ public:
         if (!runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId})
             || !runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}))
             return QStringLiteral("xdotool could not give the window Ctrl+Q");
+        return endedNormally(limitMs, QStringLiteral("Ctrl+Q"));
+    }
+
+    // An empty text when the program ends normally within limitMs of what
+    // was done to it (done), else why not; one still running is killed.
+    QString endedNormally(int limitMs, const QString& done)
+    {
         if (!m_process.waitForFinished(limitMs)) {
             m_process.kill();
             m_process.waitForFinished(kQuitLimitMs);
-            return QStringLiteral("the program did not quit on Ctrl+Q within %1 ms").arg(limitMs);
+            return QStringLiteral("the program did not end on %1 within %2 ms").arg(done).arg(limitMs);
         }
-        if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return QStringLiteral("the program crashed after %1").arg(done);
+        if (m_process.exitCode() != 0)
             return QStringLiteral("the program ended with status %1").arg(m_process.exitCode());
         return QString();
     }

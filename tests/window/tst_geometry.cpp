@@ -109,13 +109,26 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize_data()
 {
     QTest::addColumn<QString>("savedWidth");
     QTest::addColumn<QString>("savedHeight");
-    QTest::newRow("saved 600 x 580") << "600" << "580";
-    QTest::newRow("first run, design size") << QString() << QString();
-    QTest::newRow("saved 700 x 620") << "700" << "620";
+    // The content size the saved one stands for, before the screen bounds it.
+    QTest::addColumn<QSize>("meant");
+    QTest::newRow("saved 600 x 580") << "600" << "580" << QSize(600, 580);
+    QTest::newRow("first run, design size") << QString() << QString() << QSize(600, 580);
+    QTest::newRow("saved 700 x 620") << "700" << "620" << QSize(700, 620);
     // A settings file from a larger monitor, or edited by hand: the window
     // is no larger than the screen can show, and that is what is saved.
-    QTest::newRow("saved 5000 x 4000, larger than the screen") << "5000" << "4000";
-    QTest::newRow("saved 99999999 x 99999999") << "99999999" << "99999999";
+    QTest::newRow("saved 5000 x 4000, larger than the screen") << "5000" << "4000" << QSize(5000, 4000);
+    const QSize huge(99999999, 99999999);
+    QTest::newRow("saved 99999999 x 99999999") << "99999999" << "99999999" << huge;
+    // Numbers past 32 bits are as large as any other; cut to 32 bits,
+    // 4294967496 would be 200.
+    QTest::newRow("saved 4294967496 x 99999999999") << "4294967496" << "99999999999" << huge;
+    QTest::newRow("saved 99999999999 x 4294967496") << "99999999999" << "4294967496" << huge;
+    // A negative size gives the smallest window; cut to 32 bits,
+    // -4294962296 would be 5000.
+    const QSize smallest(Window1::kMinWidth, Window1::kMinHeight);
+    QTest::newRow("saved -99999999 x -99999999") << "-99999999" << "-99999999" << smallest;
+    QTest::newRow("saved -4294962296 x -99999999999") << "-4294962296" << "-99999999999" << smallest;
+    QTest::newRow("saved -99999999999 x -4294962296") << "-99999999999" << "-4294962296" << smallest;
 }
 
 void TestGeometry::startAndQuitKeepsTheMainWindowSize()
@@ -129,7 +142,7 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize()
     }
     QFETCH(QString, savedWidth);
     QFETCH(QString, savedHeight);
-    const QSize saved = savedWidth.isEmpty() ? QSize(600, 580) : QSize(savedWidth.toInt(), savedHeight.toInt());
+    QFETCH(QSize, meant);
     TestStartup::Settings settings;
     if (!savedWidth.isEmpty())
         settings = {{"winWIDTH", savedWidth}, {"winHEIGHT", savedHeight}};
@@ -144,7 +157,7 @@ void TestGeometry::startAndQuitKeepsTheMainWindowSize()
         const auto expectedSize = [&] {
             const QMargins frame = w->windowHandle()->frameMargins();
             const QSize room = availableArea(w).size().shrunkBy(frame) - QSize(0, w->menuBar()->height());
-            return saved.boundedTo(room);
+            return meant.boundedTo(room);
         };
         QTRY_COMPARE(w->centralWidget()->size(), expectedSize());
         const QSize expected = expectedSize();

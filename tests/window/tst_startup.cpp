@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "PendingEvents.h"
 #include "Q9Simulator.h"
+#include "RawPty.h"
 
 #include "app/App.h"
 #include "app/EasyPrefs.h"
@@ -32,9 +33,12 @@
 #include <QListView>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using q9sim::Item;
 using q9sim::Q9Simulator;
@@ -91,8 +95,15 @@ private slots:
     void savedChoicesAndGeometryAsStartUpLeavesThem();
     void closeWritesEverySettingInItsOrder_data();
     void closeWritesEverySettingInItsOrder();
+    void actionsDuringTheDeviceCheckLeaveStartUpAsItIs_data();
+    void actionsDuringTheDeviceCheckLeaveStartUpAsItIs();
 
 private:
+    // What a start-up with a silent Q9 on the saved typed port sends to it,
+    // with action done once, as soon as the device check has sent its first
+    // bytes; the windows other than the main one that opened meanwhile.
+    QByteArray startWithSilentTypedPort(RawPty& line, const std::function<void(Window1*)>& action,
+                                        QStringList* windowsDuringStartUp = nullptr);
     Window1* startProgram()
     {
         App::instance()->Event_Open();
@@ -106,6 +117,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_unhinderedStartUp;
     QList<int> m_quits;
     int m_beeps = 0;
 };
@@ -517,6 +529,119 @@ void TestProgramStartup::closeWritesEverySettingInItsOrder()
     QCOMPARE(keysOf(written), keysOf(expected));
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(written[i].second, expected[i].second);
+}
+
+QByteArray TestProgramStartup::startWithSilentTypedPort(RawPty& line, const std::function<void(Window1*)>& action,
+                                                        QStringList* windowsDuringStartUp)
+{
+    TestStartup::clearStore();
+    // Two listed ports, so that the user has another row to choose.
+    SerialPort::clearExtraPorts();
+    SerialPort::addExtraPort("/dev/ttyQ9", homePath() + "/no-such-tty");
+    SerialPort::addExtraPort("/dev/ttyQ9b", homePath() + "/no-such-tty-either");
+    if (!TestStartup::writeSettings({{"PortName", "/dev/ttyQ9"}, {"PortCheck", "true"}, {"PortField", line.slavePath()}}))
+        return "<settings not written>";
+    QByteArray heard;
+    bool acted = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        heard += line.receive(1);
+        Window1* w = Window1::existing();
+        if (!w || !w->mStartup)
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const QString name = window->metaObject()->className();
+            if (window == w || !window->isVisible() || qobject_cast<QMenu*>(window))
+                continue;
+            if (windowsDuringStartUp && !windowsDuringStartUp->contains(name))
+                windowsDuringStartUp->append(name);
+            // An error box would hold start-up until answered.
+            if (auto* box = qobject_cast<QMessageBox*>(window))
+                box->close();
+        }
+        if (!acted && !heard.isEmpty()) {
+            acted = true;
+            action(w);
+        }
+    });
+    watch.start(5);
+    startProgram();
+    watch.stop();
+    heard += line.receive(300);
+    return acted ? heard : "<start-up sent nothing>";
+}
+
+void TestProgramStartup::actionsDuringTheDeviceCheckLeaveStartUpAsItIs_data()
+{
+    QTest::addColumn<std::function<void(Window1*)>>("action");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Test Communications") << std::function<void(Window1*)>([](Window1* w) {
+        w->TestCommunicationsButton->click();
+    }) << true;
+    QTest::newRow("Refresh Port List") << std::function<void(Window1*)>([](Window1* w) {
+        w->RefreshPortButton->click();
+    }) << true;
+    QTest::newRow("the typed port's tick") << std::function<void(Window1*)>([](Window1* w) {
+        w->PortCheck->click();
+    }) << true;
+    QTest::newRow("a typed port name") << std::function<void(Window1*)>([](Window1* w) {
+        QTest::keyClicks(w->PortField, "x");
+    }) << true;
+    QTest::newRow("another row of the port menu") << std::function<void(Window1*)>([](Window1* w) {
+        w->SerialPortMenu->setCurrentIndex(w->SerialPortMenu->findText("/dev/ttyQ9b"));
+    }) << true;
+    // Waits for start-up's end, then closes and writes the settings.
+    QTest::newRow("a close") << std::function<void(Window1*)>([](Window1* w) { w->close(); }) << false;
+}
+
+void TestProgramStartup::actionsDuringTheDeviceCheckLeaveStartUpAsItIs()
+{
+    QFETCH(std::function<void(Window1*)>, action);
+    QFETCH(bool, refused);
+    RawPty line;
+    QVERIFY(line.ok());
+    // Nothing ever answers on this line.
+    const ClockSpeed::Scoped silent(ClockSpeed::kWaits, ClockSpeed::kUnansweredLimits);
+    // What start-up sends when nobody acts meanwhile: the same for every row.
+    if (m_unhinderedStartUp.isEmpty()) {
+        m_unhinderedStartUp = startWithSilentTypedPort(line, [](Window1*) {});
+        Window1::existing()->close();
+        QTRY_VERIFY(!Window1::existing());
+    }
+    const QByteArray unhindered = m_unhinderedStartUp;
+    QVERIFY2(unhindered.startsWith(";"), unhindered.constData());
+
+    m_beeps = 0;
+    QStringList windows;
+    const QByteArray heard = startWithSilentTypedPort(line, action, &windows);
+    QCOMPARE(heard, unhindered);
+    // Nothing the action would have opened (a "not responding" window, an
+    // error box) came up within start-up.
+    QCOMPARE(windows, QStringList());
+    Window1* w = Window1::existing();
+    if (refused) {
+        QVERIFY(w && w->isVisible());
+        QVERIFY(m_beeps >= 1);
+        const QStringList log = logLines();
+        QVERIFY2(std::any_of(log.cbegin(), log.cend(),
+                             [](const QString& l) { return l.endsWith(" Please wait until the start-up has finished."); }),
+                 qPrintable(log.join(u'\n')));
+        QVERIFY(w->PortCheck->isChecked());
+        QCOMPARE(w->PortField->text(), line.slavePath());
+        QCOMPARE(w->SerialPortMenu->currentText(), QString("/dev/ttyQ9"));
+        w->close();
+    }
+    QTRY_VERIFY(!Window1::existing());
+    qsizetype savedRow = -1;
+    const QList<SerialPort::PortEntry> ports = SerialPort::systemPorts();
+    for (qsizetype i = 0; i < ports.size(); ++i)
+        if (ports[i].name == "/dev/ttyQ9")
+            savedRow = i;
+    const Settings pairs = settingsPairs();
+    QVERIFY(pairs.contains({"PortCheck", "true"}));
+    QVERIFY(pairs.contains({"PortField", line.slavePath()}));
+    QVERIFY(pairs.contains({"Port", QString::number(savedRow)}));
+    QVERIFY(pairs.contains({"PortName", "/dev/ttyQ9"}));
 }
 
 int main(int argc, char** argv)

@@ -299,7 +299,8 @@ public:
     bool _FileSaveAs_Action();
 
     // True, with a beep and a log line, while another long task runs
-    // (BusyGuard): the start of every exchange with the Q9 or the server asks.
+    // (BusyGuard), start-up included: the start of every exchange with the Q9
+    // or the server asks, and every change of the port.
     bool RefuseWhileBusy();
 
 protected:

@@ -4,6 +4,7 @@
 #include "ui/main/Window1.h"
 
 #include "app/App.h"
+#include "app/BusyGuard.h"
 #include "app/EasyPrefs.h"
 #include "app/Globals.h"
 #include "platform/Beep.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,6 +37,8 @@ const QString kAgreementFile = QStringLiteral("License.rtf");
 constexpr int kOffScreenTop = 10000;
 constexpr int kPushButtonHeight = 25;
 constexpr int kKillDelayMs = 250;
+// What a refused action names while start-up runs.
+const QString kStartupTask = QStringLiteral("the start-up");
 // A window manager frames a new window at once on an idle machine; start-up
 // goes on without the frame after this.
 constexpr int kPlaceLimitMs = 2000;
@@ -107,8 +111,8 @@ void Window1::Event_Open()
     setContentWidth(savedGeometry(QStringLiteral("winWIDTH"), contentWidth()));
     setTopEdge(savedGeometry(QStringLiteral("winTOP"), topEdge()));
     setContentHeight(savedGeometry(QStringLiteral("winHEIGHT"), contentHeight()));
-    // Where the window ends: a window manager may move it meanwhile from a
-    // place that start-up changes anyway, and that move must not stay.
+    // Where the window is shown: the saved left edge, at the design top,
+    // which start-up keeps whatever the settings say.
     const QPoint startPlace(leftEdge(), designTop);
 
     if (EasyPrefs::GetPrefNumber(QStringLiteral("First"), 0) == 0) {
@@ -131,6 +135,12 @@ void Window1::Event_Open()
             return;
         }
     }
+    // From its first showing to its end, start-up is a task like a transfer:
+    // the waits below run events, and a click must not start another
+    // exchange, change the port under the check or end the window within
+    // it. What talks to the Q9 or changes the port is refused meanwhile, and
+    // a close or a quit waits for the end.
+    const BusyGuard::Scope busy(kStartupTask);
     // Shown where start-up leaves it, by its frame's corner and no larger
     // than the screen, so that its title bar is on the screen from the start
     // (a settings file from a larger screen must not put it out of reach).
@@ -154,19 +164,28 @@ void Window1::Event_Open()
     FolderPath->setText(FolderPaths::DisplayForm(Globals::m_FolderPath));
     Globals::SetStatusText(QStringLiteral("Vantrell Q9 Utility for Linux Revision ") + App::ShortVersion(), false);
 
+    // The port controls' handlers are for the user's choices, refused while
+    // start-up runs: start-up sets the controls itself, without them.
     const QList<SerialPort::PortEntry> ports = SerialPort::systemPorts();
     Serial1->clearRequestToSend();
-    for (int i = 0; i < ports.size(); ++i) {
-        SerialPortMenu->addItem(ports[i].name, ports[i].location);
-        if (ports[i].name.compare(m_PortName, Qt::CaseInsensitive) == 0)
-            m_Port = i;
+    {
+        const QSignalBlocker own(SerialPortMenu);
+        for (int i = 0; i < ports.size(); ++i) {
+            SerialPortMenu->addItem(ports[i].name, ports[i].location);
+            if (ports[i].name.compare(m_PortName, Qt::CaseInsensitive) == 0)
+                m_Port = i;
+        }
+        // Adding the first row selects it; the saved row is chosen below.
+        SerialPortMenu->setCurrentIndex(-1);
     }
-    // Adding the first row selects it; the saved row is chosen below.
-    SerialPortMenu->setCurrentIndex(-1);
+    m_portMenuRow = -1;
 
     if (m_Port >= 0 && ports[int(m_Port)].name.compare(QStringLiteral("modem"), Qt::CaseInsensitive) != 0) {
         PortField->setText(Globals::m_PortField);
-        PortCheck->setChecked(Globals::m_PortCheck);
+        {
+            const QSignalBlocker own(PortCheck);
+            PortCheck->setChecked(Globals::m_PortCheck);
+        }
         if (Globals::m_PortCheck)
             Serial1->assignName(Globals::m_PortField);
         else
@@ -179,7 +198,11 @@ void Window1::Event_Open()
 
     m_layout->setPushButtonHeights(kPushButtonHeight);
 
-    SerialPortMenu->setCurrentIndex(int(m_Port));
+    {
+        const QSignalBlocker own(SerialPortMenu);
+        SerialPortMenu->setCurrentIndex(int(m_Port));
+    }
+    m_portMenuRow = SerialPortMenu->currentIndex();
     Checklocalfiles();
     if (m_Port >= 0) {
         CheckQ9Version();
