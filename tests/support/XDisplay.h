@@ -6,6 +6,7 @@
 // number. Needs only Qt Core, so that a test can set one up before its
 // QApplication exists.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QProcess>
@@ -116,6 +117,49 @@ inline void stop(QProcess& process)
     }
 }
 
+// A window manager names itself on the display before it has finished
+// starting, and a window mapped just then is now and then never managed: it
+// stays unmapped (openbox, in about one start in seven beside busy
+// processes; mapped again, it is managed at once). A window of xmessage's
+// goes first, mapped again until the window manager has mapped it, so that
+// the test's own windows come after that. Each try waits this long.
+constexpr int kFirstMapTryMs = 5000;
+
+inline bool mapsAWindow(const QString& display, const QProcess& windowManager)
+{
+    static int probes = 0;
+    const QString title = QStringLiteral("window manager probe %1.%2").arg(QCoreApplication::applicationPid()).arg(++probes);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kStartLimitMs && windowManager.state() == QProcess::Running) {
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        probe.setProcessEnvironment(environment);
+        probe.setStandardOutputFile(QProcess::nullDevice());
+        probe.setStandardErrorFile(QProcess::nullDevice());
+        endWithTest(probe);
+        probe.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, title});
+        if (!probe.waitForStarted(kToolLimitMs))
+            return false;
+        QElapsedTimer attempt;
+        attempt.start();
+        bool mapped = false;
+        while (!mapped && attempt.elapsed() < kFirstMapTryMs && probe.state() == QProcess::Running) {
+            QThread::msleep(50);
+            const QString ids = runTool(display, QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QLatin1Char('^') + title + QLatin1Char('$')})
+                                    .value_or(QString());
+            mapped = !ids.trimmed().isEmpty();
+        }
+        stop(probe);
+        if (mapped)
+            return true;
+    }
+    return false;
+}
+
 // A window manager (program, openbox by default, started with arguments)
 // on a display for as long as this lives, unless one already ran there.
 // error() says why there is none.
@@ -141,8 +185,12 @@ public:
                 m_error = program + QStringLiteral(" did not start: ") + m_process.errorString();
                 return;
             }
-            if (waitUntil(m_process, [&] { return hasWindowManager(display); }))
+            if (waitUntil(m_process, [&] { return hasWindowManager(display); })) {
+                if (!mapsAWindow(display, m_process))
+                    m_error = program + QStringLiteral(" named itself on ") + display
+                              + QStringLiteral(" and mapped no window");
                 return;
+            }
             m_process.waitForFinished(kToolLimitMs);
             QThread::msleep(100);
         } while (m_process.state() == QProcess::NotRunning && clock.elapsed() < kStartLimitMs);
