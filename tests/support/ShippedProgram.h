@@ -6,6 +6,7 @@
 // window; and a simulated Q9 (tools/q9sim) for it to talk to. Needs only
 // Qt Core; Q9UTILITY_PROGRAM and Q9SIM_PROGRAM name the built programs.
 
+#include "SettingsFile.h"
 #include "XDisplay.h"
 
 #include <QByteArray>
@@ -68,17 +69,23 @@ inline bool readGeometry(const QString& windowId, ScreenGeometry& geometry)
     return true;
 }
 
-// The window manager's frame around a window: left, right, top, bottom.
+// The window manager's frame around a window: left, right, top, bottom;
+// none before it has framed the window.
 inline QList<int> frameExtents(const QString& windowId)
 {
-    const QString property =
-        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")})
-            .value_or(QString());
-    QList<int> extents;
-    const QString values = property.section(QLatin1Char('='), 1);
-    for (const QString& value : values.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        extents.append(value.trimmed().toInt());
-    return extents.size() == 4 ? extents : QList<int>();
+    return XDisplay::frameExtents(qEnvironmentVariable("DISPLAY"), windowId).value_or(QList<int>());
+}
+
+// Saved settings with which start-up opens path as the typed port and checks
+// the Q9 there, the window's content area at left. The program opens a typed
+// port only when the saved port name is one the machine lists: listedPort.
+inline bool writeTypedPortSettings(const QString& settingsFile, const QString& listedPort, const QString& path,
+                                   int left)
+{
+    return SettingsFile::write(settingsFile, {{QStringLiteral("winLEFT"), QString::number(left)},
+                                              {QStringLiteral("PortName"), listedPort},
+                                              {QStringLiteral("PortCheck"), QStringLiteral("true")},
+                                              {QStringLiteral("PortField"), path}});
 }
 
 inline QSize screenSize()

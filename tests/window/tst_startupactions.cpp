@@ -79,10 +79,7 @@ class StartupActionsTest : public QObject {
     {
         RawPty line;
         QVERIFY(line.ok());
-        QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(kSavedLeft)},
-                                                     {QStringLiteral("PortName"), m_listedPort},
-                                                     {QStringLiteral("PortCheck"), QStringLiteral("true")},
-                                                     {QStringLiteral("PortField"), line.slavePath()}}));
+        QVERIFY(writeTypedPortSettings(settingsFile(), m_listedPort, line.slavePath(), kSavedLeft));
         Program program(m_home.path());
         QVERIFY2(program.running(), qPrintable(program.errorString()));
         const QString windowId = program.findMainWindow();

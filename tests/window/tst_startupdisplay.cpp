@@ -134,10 +134,7 @@ private slots:
                                                QStringList{QStringLiteral("--delay"), QStringLiteral("300")});
         const QString port = silent ? (line.ok() ? line.slavePath() : QString()) : q9->path();
         QVERIFY2(!port.isEmpty(), "no line for the Q9");
-        QVERIFY(SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(kSavedLeft)},
-                                                     {QStringLiteral("PortName"), listed.first().portName()},
-                                                     {QStringLiteral("PortCheck"), QStringLiteral("true")},
-                                                     {QStringLiteral("PortField"), port}}));
+        QVERIFY(writeTypedPortSettings(settingsFile(), listed.first().portName(), port, kSavedLeft));
         const auto traffic = [&] { return silent ? heardOnLine += line.receive(1).size() : q9->traffic(); };
 
         Program program(m_home.path());

@@ -120,11 +120,8 @@ class StartupFramesTest : public QObject {
     // Saved settings that have start-up open the line and talk to the Q9 on it.
     bool writeSettings()
     {
-        const QList<QSerialPortInfo> listed = QSerialPortInfo::availablePorts();
-        return SettingsFile::write(settingsFile(), {{QStringLiteral("winLEFT"), QString::number(kSavedLeft)},
-                                                    {QStringLiteral("PortName"), listed.first().portName()},
-                                                    {QStringLiteral("PortCheck"), QStringLiteral("true")},
-                                                    {QStringLiteral("PortField"), m_line.slavePath()}});
+        return writeTypedPortSettings(settingsFile(), QSerialPortInfo::availablePorts().first().portName(),
+                                      m_line.slavePath(), kSavedLeft);
     }
 
     // Starts the program, with the window manager stopped for the framing's
