@@ -457,11 +457,11 @@ void TestWindowDesign::windowCannotShrinkBelowItsMinimum()
 {
     // From the design size, so that the resize is seen to arrive.
     QVERIFY(resizeContent(QSize(Window1::kDesignWidth, Window1::kDesignHeight)));
-    const QSize before = content()->size();
     window()->resize(400, 300);
-    QTRY_VERIFY(content()->size() != before);
+    // Waited for to the end: the window manager's late answer to an earlier
+    // resize can change the size first on a busy machine.
+    QTRY_COMPARE(content()->size(), QSize(Window1::kMinWidth, Window1::kMinHeight));
     runPendingEvents();
-    QCOMPARE(content()->size(), QSize(Window1::kMinWidth, Window1::kMinHeight));
     // The minimum is 10 pixels lower than the design: only the growing controls give way.
     QCOMPARE(onScreen(window()->TabPanel1), QRect(8, 3, 583, 544));
     QCOMPARE(onScreen(window()->StatusField), QRect(35, 417, 528, 114));
